@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "toolkit/form.h"
+
+// The application object: start-up, the main window and the message loop.
+// The platform shell that the build links defines its members.
+class TApplication {
+ public:
+  TApplication();
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+  ~TApplication();
+
+  // The program file's name without directory and extension: the caption of
+  // error boxes and the name the desktop shows for the program.
+  std::string Title;
+
+  void Initialize();
+
+  // Makes a form and its hidden window; the first becomes the main window.
+  // The reference is set only once the window exists.
+  template <class Form>
+  void CreateForm(Form*& reference) {
+    auto form = std::make_unique<Form>();
+    Form* made = form.get();
+    AddForm(std::move(form));
+    reference = made;
+  }
+
+  // Shows the main window and dispatches messages until it is closed.
+  void Run();
+
+ private:
+  void AddForm(std::unique_ptr<TForm> form);
+
+  struct Shell;
+  std::unique_ptr<Shell> shell_;
+};
+
+extern TApplication* Application;
+
+// The last-resort report of an error that escaped start-up: a box captioned
+// "Application Error" where one can be shown, and a line on standard error.
+void ShowApplicationError(const std::string& message);

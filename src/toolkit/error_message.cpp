@@ -1,0 +1,16 @@
+#include "toolkit/error_message.h"
+
+#include <new>
+#include <stdexcept>
+
+std::string ErrorMessage(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::bad_alloc&) {
+    return "Out of memory";
+  } catch (const std::exception& other) {
+    return other.what();
+  } catch (...) {
+    return "Unknown error";
+  }
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Root of the class tree; also the type of an event's sender.
+class TObject {};

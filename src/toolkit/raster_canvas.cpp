@@ -1,0 +1,155 @@
+#include "toolkit/raster_canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+using Int = std::int64_t;
+using UInt = std::uint64_t;
+
+// Squares of products of two 32-bit sizes need 128 bits; this keeps the
+// ellipse test exact without a compiler extension.
+struct U128 {
+  UInt hi = 0;
+  UInt lo = 0;
+};
+
+U128 Multiply(UInt a, UInt b) {
+  const UInt a0 = a & 0xFFFFFFFFu, a1 = a >> 32, b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
+  const UInt p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+  const UInt middle = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
+  return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & 0xFFFFFFFFu)};
+}
+
+U128 Minus(U128 a, U128 b) {  // a >= b
+  return {a.hi - b.hi - (a.lo < b.lo ? 1u : 0u), a.lo - b.lo};
+}
+
+bool NotAbove(U128 a, U128 b) { return a.hi < b.hi || (a.hi == b.hi && a.lo <= b.lo); }
+
+UInt Magnitude(Int v) { return v < 0 ? static_cast<UInt>(-v) : static_cast<UInt>(v); }
+
+// The ellipse inscribed in a w x h rectangle, in the rectangle's own pixel
+// indices. Offsets from the centre are doubled so that pixel centres are
+// whole numbers: pixel k of a row sits at X = 2k + 1 - w, and the pixel is
+// inside when (X h)^2 + (Y w)^2 <= (w h)^2. Every product stays below 2^64.
+class Shape {
+ public:
+  Shape(UInt w, UInt h) : w_(w), h_(h), half_(static_cast<Int>((w - 1) / 2)), wh2_(Multiply(w * h, w * h)) {}
+
+  Int None() const { return half_ + 1; }
+
+  // Index of the first pixel inside on row j, or None() for an empty row.
+  // Rows are symmetric, so the last one inside is w - 1 - that index.
+  Int FirstInside(Int j) const {
+    if (j < 0 || static_cast<UInt>(j) >= h_) return None();
+    const UInt y = Magnitude(2 * j + 1 - static_cast<Int>(h_));
+    const U128 room = Minus(wh2_, Multiply(y * w_, y * w_));
+    const auto inside = [&](Int k) {
+      const UInt x = Magnitude(2 * k + 1 - static_cast<Int>(w_));
+      return NotAbove(Multiply(x * h_, x * h_), room);
+    };
+    if (!inside(half_)) return None();
+    // A floating-point guess, then exact steps to the true edge.
+    const double ratio = static_cast<double>(y) / static_cast<double>(h_);
+    const double reach = static_cast<double>(w_) * std::sqrt(std::max(0.0, 1.0 - ratio * ratio));
+    const double guess = std::ceil((static_cast<double>(w_) - 1.0 - reach) / 2.0);
+    Int k = std::clamp(static_cast<Int>(std::clamp(guess, 0.0, static_cast<double>(half_))), Int{0}, half_);
+    while (k > 0 && inside(k - 1)) --k;
+    while (!inside(k)) ++k;
+    return k;
+  }
+
+ private:
+  UInt w_;
+  UInt h_;
+  Int half_;
+  U128 wh2_;
+};
+
+}  // namespace
+
+std::uint32_t PixelOf(TColor color) {
+  // The button face is the only system colour the program names; where there
+  // is no system to ask, it has one fixed value.
+  if (IsSystemColor(color)) color = clBtnFaceFallback;
+  const auto value = static_cast<std::uint32_t>(color);
+  return (value & 0xFFu) << 16 | (value & 0xFF00u) | (value >> 16 & 0xFFu);
+}
+
+TRasterCanvas::TRasterCanvas(int width, int height) { Resize(width, height); }
+
+void TRasterCanvas::Resize(int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  const UInt count = static_cast<UInt>(width) * static_cast<UInt>(height);
+  if (count > pixels_.max_size()) throw std::length_error("canvas too large");
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(count), PixelOf(clBtnFace));
+  const int keepWidth = std::min(width, width_), keepHeight = std::min(height, height_);
+  for (int y = 0; y < keepHeight; ++y) {
+    const auto from = pixels_.begin() + static_cast<std::ptrdiff_t>(Index(0, y));
+    std::copy(from, from + keepWidth,
+              pixels.begin() + static_cast<std::ptrdiff_t>(y) * static_cast<std::ptrdiff_t>(width));
+  }
+  pixels_ = std::move(pixels);
+  width_ = width;
+  height_ = height;
+  changedCount_ = 0;
+}
+
+void TRasterCanvas::Ellipse(int left, int top, int right, int bottom) {
+  const Int l = std::min(left, right), r = std::max(left, right);
+  const Int t = std::min(top, bottom), b = std::max(top, bottom);
+  const Int x0 = std::max<Int>(l, 0), x1 = std::min<Int>(r, width_);
+  const Int y0 = std::max<Int>(t, 0), y1 = std::min<Int>(b, height_);
+  if (x0 >= x1 || y0 >= y1) return;  // empty, or wholly outside the buffer
+
+  const Shape shape(static_cast<UInt>(r - l), static_cast<UInt>(b - t));
+  const std::uint32_t outline = PixelOf(Pen.Color), fill = PixelOf(Brush.Color);
+  Int above = shape.FirstInside(y0 - 1 - t);
+  Int here = shape.FirstInside(y0 - t);
+  for (Int y = y0; y < y1; ++y) {
+    const Int below = shape.FirstInside(y + 1 - t);
+    if (here != shape.None()) {
+      // Rows are centred alike, so the pixels whose four neighbours are all
+      // inside are those within this row's span less its ends and within
+      // the spans above and below.
+      const Int inner = std::max({here + 1, above, below});
+      const Int spanFrom = l + here, spanTo = r - here;
+      const Int innerFrom = l + inner, innerTo = r - inner;
+      if (innerFrom < innerTo) {
+        FillSpan(y, spanFrom, innerFrom, outline);
+        FillSpan(y, innerFrom, innerTo, fill);
+        FillSpan(y, innerTo, spanTo, outline);
+      } else {
+        FillSpan(y, spanFrom, spanTo, outline);
+      }
+    }
+    above = here;
+    here = below;
+  }
+  AddChanged({static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1)});
+}
+
+void TRasterCanvas::FillSpan(Int y, Int from, Int to, std::uint32_t pixel) {
+  from = std::max<Int>(from, 0);
+  to = std::min<Int>(to, width_);
+  if (from >= to) return;
+  const auto row = pixels_.begin() + static_cast<std::ptrdiff_t>(Index(0, static_cast<int>(y)));
+  std::fill(row + from, row + to, pixel);
+}
+
+void TRasterCanvas::AddChanged(const TPixelRect& rect) {
+  if (changedCount_ == changed_.size()) {
+    TPixelRect all = changed_[0];
+    for (const TPixelRect& other : changed_) {
+      all = {std::min(all.Left, other.Left), std::min(all.Top, other.Top), std::max(all.Right, other.Right),
+             std::max(all.Bottom, other.Bottom)};
+    }
+    changed_[0] = all;
+    changedCount_ = 1;
+  }
+  changed_[changedCount_++] = rect;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+
+#include "toolkit/form.h"
+#include "toolkit/object.h"
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// A timer owned by a form. The application runs it while it is enabled and
+// has a handler, calling OnTimer every Interval milliseconds on the main
+// thread.
+class TTimer : public TObject {
+ public:
+  explicit TTimer(TForm& owner) { owner.Timers.push_back(this); }
+  TTimer(const TTimer&) = delete;
+  TTimer& operator=(const TTimer&) = delete;
+
+  unsigned Interval = 1000;
+  TNotifyEvent OnTimer;
+  bool Enabled = true;
+};

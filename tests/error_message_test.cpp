@@ -1,0 +1,13 @@
+#include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
+
+#include "toolkit/error_message.h"
+
+TEST(ErrorMessage, WhatTheErrorBoxSays) {
+  EXPECT_EQ(ErrorMessage(std::make_exception_ptr(std::bad_alloc())), "Out of memory");
+  EXPECT_EQ(ErrorMessage(std::make_exception_ptr(std::runtime_error("Not enough timers available"))),
+            "Not enough timers available");
+  EXPECT_EQ(ErrorMessage(std::make_exception_ptr(42)), "Unknown error");
+}
