@@ -1,0 +1,20 @@
+// The program entry: bring up the application, make the main window, run
+// the message loop until the window is closed.
+
+#include <exception>
+
+#include "Unitmain.h"
+#include "toolkit/application.h"
+#include "toolkit/error_message.h"
+
+int main() {
+  try {
+    Application->Initialize();
+    Application->CreateForm(Form1);
+    Application->Run();
+  } catch (...) {
+    ShowApplicationError(ErrorMessage(std::current_exception()));
+    return 1;
+  }
+  return 0;
+}
