@@ -83,7 +83,7 @@ TApplication* Application = &application;
 void TApplication::Initialize() {
   // Only real displays: by default SDL would fall back to an invisible
   // offscreen window. SDL_VIDEODRIVER in the environment still wins.
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   // A plain window surface: the OpenGL-backed one costs ~100 MB, 30 threads
   // and recreates the window, which misplaces its frame.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

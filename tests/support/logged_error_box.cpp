@@ -1,0 +1,22 @@
+// Stands in for the error box in headless test builds: writes
+// "box open CAPTION|MESSAGE MS" and "box closed MS" to standard error and
+// stays "open" for STRELKA_TEST_BOX_MS milliseconds (default 500).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "shell_sdl2/error_box.h"
+
+namespace {
+double Now() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+void ShowErrorBox(SDL_Window*, const std::string& caption, const std::string& message) {
+  std::fprintf(stderr, "box open %s|%s %.1f\n", caption.c_str(), message.c_str(), Now());
+  const char* hold = std::getenv("STRELKA_TEST_BOX_MS");
+  std::this_thread::sleep_for(std::chrono::milliseconds(hold != nullptr ? std::atoi(hold) : 500));
+  std::fprintf(stderr, "box closed %.1f\n", Now());
+}

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The real error box: a test build whose third tick runs out of memory.
+. "$(dirname "$0")/lib.sh"
+strelka_faulty=$1
+caption=$(basename "$strelka_faulty")
+
+# Top-level windows named by the caption (not the main window, whose class
+# carries the same name).
+boxes() { xwininfo -root -tree | grep -cE "^ +0x[0-9a-f]+ \"$caption\":" || true; }
+ticks() { grep -c '^tick' "$work/stderr" || true; }
+export -f boxes ticks
+export caption work
+
+start_desktop
+start_program env STRELKA_TEST_FAIL_TICKS=3 "$strelka_faulty"
+wait_window >/dev/null
+poll 5000 bash -c '[ "$(boxes)" -ge 1 ]' || fail "no error box appeared"
+
+# While it is open no tick runs, so no second box can come.
+ticks_before=$(ticks)
+[ "$ticks_before" = 3 ] || fail "$ticks_before ticks before the box, not 3"
+sleep 1
+[ "$(boxes)" = 1 ] || fail "$(boxes) boxes are open"
+[ "$(ticks)" = "$ticks_before" ] || fail "ticks ran while the box was open"
+grep -q "^$caption: Out of memory$" "$work/stderr" || fail "message: $(cat "$work/stderr")"
+
+# Dismissed, the box goes and the ticks resume.
+box=$(xwininfo -root -tree | grep -E "^ +0x[0-9a-f]+ \"$caption\":" | awk '{print $1; exit}')
+xdotool windowactivate "$box" 2>/dev/null || true
+xdotool key --window "$box" Return
+poll 3000 bash -c '[ "$(boxes)" = 0 ]' || fail "the box did not close"
+poll 3000 bash -c "[ \"\$(ticks)\" -gt $ticks_before ]" || fail "ticks did not resume"
+
+wmctrl -c Form1
+wait_exit 1000
+[ "$code" = 0 ] || fail "exit code $code after close"
+echo "error box test passed"

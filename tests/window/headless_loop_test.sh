@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The whole loop on SDL's dummy driver: ticks arrive, a failing tick opens
+# one box while ticks are held, and signals end the program with 0.
+. "$(dirname "$0")/lib.sh"
+strelka_headless=$1
+
+check_log() {
+  awk '
+    $1 == "tick" { if (open) { print "tick " $2 " while the box was open"; bad = 1 }
+                   if (closed_at && !after) { after = $3 - closed_at } }
+    $1 == "box" && $2 == "open" { boxes++; open = 1 }
+    $1 == "box" && $2 == "closed" { open = 0; closed_at = $3 }
+    END {
+      if (boxes != 1) { print boxes " boxes, not one"; bad = 1 }
+      if (after < 95) { print "next tick came " after " ms after the box closed"; bad = 1 }
+      exit bad
+    }' "$work/stderr" || fail "wrong sequence: $(cat "$work/stderr")"
+  grep -q '^box open strelka_headless|Out of memory ' "$work/stderr" || fail "box text: $(grep box "$work/stderr")"
+}
+
+for signal in TERM INT; do
+  # Background jobs of a script start with SIGINT ignored; a terminal gives the default.
+  start_program env --default-signal=INT SDL_VIDEODRIVER=dummy STRELKA_TEST_FAIL_TICKS=3 STRELKA_TEST_BOX_MS=500 "$strelka_headless"
+  poll 5000 sh -c "grep -q '^tick 6 ' $work/stderr" || fail "ticks did not go on: $(cat "$work/stderr")"
+  kill -s "$signal" "$program"
+  wait_exit 1000
+  [ "$code" = 0 ] || fail "exit code $code after SIG$signal"
+  check_log
+done
+echo "headless loop test passed"
