@@ -13,7 +13,7 @@ TForm1::TForm1() {
   Color = clBtnFace;
   Font.Name = "Tahoma";
   Font.Height = -11;
-  Font.Charset = DEFAULT_CHARSET;
+  Font.Charset = DefaultCharset;
   Font.Color = clWindowText;
   Font.Style = {};
   PixelsPerInch = 96;

@@ -43,7 +43,7 @@ TEST(RasterCanvas, ColoursAsPixels) {
   EXPECT_EQ(PixelOf(clRed), 0xFF0000u);
   EXPECT_EQ(PixelOf(clBlack), 0x000000u);
   EXPECT_EQ(PixelOf(clBtnFace), 0xF0F0F0u);
-  EXPECT_EQ(PixelOf(RGB(1, 2, 3)), 0x010203u);
+  EXPECT_EQ(PixelOf(MakeColor(1, 2, 3)), 0x010203u);
 }
 
 TEST(RasterCanvas, StartsInTheButtonFaceColour) {

@@ -90,7 +90,7 @@ void TApplication::Initialize() {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) Fail("Cannot open the display");
 }
 
-void TApplication::AddForm(std::unique_ptr<TForm> form) {
+void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
   if (shell_->form) throw std::logic_error("This application shows one form only");
   shell_->MakeWindow(*form);
   for (TTimer* timer : form->Timers) {

@@ -26,7 +26,7 @@ class TApplication {
   void CreateForm(Form*& reference) {
     auto form = std::make_unique<Form>();
     Form* made = form.get();
-    AddForm(std::move(form));
+    AdoptForm(std::move(form));
     reference = made;
   }
 
@@ -34,7 +34,7 @@ class TApplication {
   void Run();
 
  private:
-  void AddForm(std::unique_ptr<TForm> form);
+  void AdoptForm(std::unique_ptr<TForm> form);
 
   struct Shell;
   std::unique_ptr<Shell> shell_;

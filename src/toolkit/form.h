@@ -11,14 +11,14 @@
 class TTimer;
 
 inline constexpr TColor clWindowText = TColor{0xFF000008u};
-inline constexpr std::uint8_t DEFAULT_CHARSET = 1;
+inline constexpr std::uint8_t DefaultCharset = 1;  // the system's DEFAULT_CHARSET
 
 enum class TFontStyles : std::uint8_t {};  // bold, italic, ...: none is used
 
 struct TFont {
   std::string Name;
   int Height = 0;  // negative: character height in pixels
-  std::uint8_t Charset = DEFAULT_CHARSET;
+  std::uint8_t Charset = DefaultCharset;
   TColor Color = clWindowText;
   TFontStyles Style{};
 };
