@@ -2,7 +2,7 @@
 # what it needs first (scripts/install-deps).
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: run test build clean
+.PHONY: run test test-windows clean
 
 run:
 	scripts/install-deps run
@@ -15,6 +15,14 @@ test:
 	cmake --preset dev -DSTRELKA_WERROR=$(WERROR)
 	cmake --build --preset dev
 	ctest --preset dev
+
+# Cross-builds strelka.exe and the unit tests for 32-bit Windows and runs
+# them under Wine, the program in Xvfb with openbox.
+test-windows:
+	scripts/install-deps windows
+	cmake --preset windows -DSTRELKA_WERROR=$(WERROR)
+	cmake --build --preset windows
+	ctest --preset windows
 
 clean:
 	rm -rf build

@@ -5,8 +5,10 @@ set -euo pipefail
 
 work=$(mktemp -d)
 started=()
+at_exit=()  # commands to run first when the test ends
 cleanup() {
-  local pid deadline=$(($(date +%s) + 2))
+  local command pid deadline=$(($(date +%s) + 2))
+  for command in "${at_exit[@]}"; do eval "$command" || true; done
   for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
   # A program held in a modal box may not end on SIGTERM; do not wait forever.
   for pid in "${started[@]}"; do
@@ -49,6 +51,14 @@ start_desktop() {
     fail "openbox did not start"
 }
 
+# A wineserver of this test's own, detached from its pipes (else the test
+# waits on Wine's helpers), ended with everything it runs when the test ends.
+start_wineserver() {
+  wineserver -k 2>/dev/null || true
+  wineserver -p </dev/null >/dev/null 2>&1
+  at_exit+=("wineserver -k 2>/dev/null")
+}
+
 # Starts the program in the background with its standard error kept; sets
 # `program` to its process id.
 start_program() {
@@ -64,6 +74,12 @@ find_window() {
 wait_window() {
   poll 5000 sh -c "xdotool search --onlyvisible --pid $program >/dev/null 2>&1" || fail "no window appeared"
   find_window
+}
+
+# The first visible window with exactly this name.
+wait_window_named() {
+  poll 10000 sh -c "xdotool search --onlyvisible --name '^$1\$' >/dev/null 2>&1" || fail "no window named $1"
+  xdotool search --onlyvisible --name "^$1\$" | head -n1
 }
 
 # The window manager's frame around a client: its ancestor below the root.
@@ -84,13 +100,45 @@ geometry() {
     /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
 }
 
-# Writes the client area's pixels to a file, one "X Y R G B" a line.
-client_pixels() {
-  local window=$1 out=$2 x y w h
-  read -r x y w h < <(geometry "$window")
+# Writes the pixels of a screen area (X Y WIDTH HEIGHT) to a file, one
+# "X Y R G B" a line, X and Y relative to the area.
+area_pixels() {
+  local x=$1 y=$2 w=$3 h=$4 out=$5
   import -window root -crop "${w}x${h}+${x}+${y}" +repage "$work/client.png"
   convert "$work/client.png" -depth 8 txt:- |
     awk -F'[,:() ]+' 'NR > 1 {print $1, $2, $3, $4, $5}' >"$out"
+}
+
+# The client area's pixels of an X client window.
+client_pixels() {
+  local x y w h
+  read -r x y w h < <(geometry "$1")
+  area_pixels "$x" "$y" "$w" "$h" "$2"
+}
+
+# Checks a client area's pixels after some ticks: the background colour
+# given, a black hub at 140..160, red tips only along the 0.1-radian ray at
+# radii 50..99, and nothing drawn outside pixels 46..254.
+check_picture() {
+  local pixels=$1 background=$2
+  awk -v background="$background" '
+    function near_ray(x, y,   dx, dy, along, across) {
+      dx = x + 0.5 - 150; dy = y + 0.5 - 150
+      along = dx * cos(0.1) + dy * sin(0.1); across = -dx * sin(0.1) + dy * cos(0.1)
+      return along >= 44 && along <= 105 && across >= -6.5 && across <= 6.5
+    }
+    { colour = $3 " " $4 " " $5 }
+    colour == background { seen++; next }
+    colour != "255 0 0" && colour != "0 0 0" { print "foreign colour " colour " at " $1 "," $2; bad = 1; next }
+    $1 < 46 || $1 > 254 || $2 < 46 || $2 > 254 { print "drawn outside 46..254 at " $1 "," $2; bad = 1 }
+    colour == "255 0 0" { red++; if (!near_ray($1, $2)) { print "red off the 0.1 ray at " $1 "," $2; bad = 1 } }
+    colour == "0 0 0" && $1 >= 140 && $1 < 160 && $2 >= 140 && $2 < 160 { hub++ }
+    END {
+      if (hub < 250) { print "the hub has only " hub + 0 " black pixels"; bad = 1 }
+      if (red < 50) { print "only " red + 0 " red pixels"; bad = 1 }
+      if (seen < 100000) { print "the background is not " background; bad = 1 }
+      exit bad
+    }' "$pixels" || fail "the picture is wrong"
 }
 
 # Waits at most `limit` ms for the program to end; sets `code` to its exit code.

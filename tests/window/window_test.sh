@@ -19,24 +19,7 @@ xprop -id "$client" WM_NORMAL_HINTS | grep -q 'maximum size' && fail "the window
 # Two seconds of ticks: about twenty hands moved.
 sleep 2
 client_pixels "$client" "$work/pixels"
-awk '
-  function near_ray(x, y,   dx, dy, along, across) {
-    dx = x + 0.5 - 150; dy = y + 0.5 - 150
-    along = dx * cos(0.1) + dy * sin(0.1); across = -dx * sin(0.1) + dy * cos(0.1)
-    return along >= 44 && along <= 105 && across >= -6.5 && across <= 6.5
-  }
-  $3 == 240 && $4 == 240 && $5 == 240 { background++; next }
-  { colour = $3 " " $4 " " $5 }
-  colour != "255 0 0" && colour != "0 0 0" { print "foreign colour " colour " at " $1 "," $2; bad = 1; next }
-  $1 < 46 || $1 > 254 || $2 < 46 || $2 > 254 { print "drawn outside 46..254 at " $1 "," $2; bad = 1 }
-  colour == "255 0 0" { red++; if (!near_ray($1, $2)) { print "red off the 0.1 ray at " $1 "," $2; bad = 1 } }
-  colour == "0 0 0" && $1 >= 140 && $1 < 160 && $2 >= 140 && $2 < 160 { hub++ }
-  END {
-    if (hub < 250) { print "hub has only " hub " black pixels"; bad = 1 }
-    if (red < 50) { print "only " red " red pixels"; bad = 1 }
-    if (background < 100000) { print "background is not the button face"; bad = 1 }
-    exit bad
-  }' "$work/pixels" || fail "picture is wrong"
+check_picture "$work/pixels" "240 240 240"
 
 # Closing through the window manager ends the program at once, with 0.
 wmctrl -c Form1

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The real strelka.exe under Wine: frame, title, background, hands, close.
+. "$(dirname "$0")/../window/lib.sh"
+strelka=$1 probe=$2
+
+start_desktop
+start_wineserver
+start_program wine "$strelka"
+window=$(wait_window_named Form1)
+
+[ "$(geometry "$window")" = "387 212 477 325" ] || fail "the window is at $(geometry "$window"), not 387 212 477 325"
+
+# Two seconds of ticks, then the client area against the system's button face.
+sleep 2
+wine "$probe" >"$work/probe" </dev/null || fail "probe: $(cat "$work/probe")"
+read -r _ r g b < <(grep '^btnface' "$work/probe" | tr -d '\r')
+read -r _ x y w h < <(grep '^client' "$work/probe" | tr -d '\r')
+echo "button face $r $g $b, client $w x $h at $x,$y"
+area_pixels "$x" "$y" "$w" "$h" "$work/pixels"
+check_picture "$work/pixels" "$r $g $b"
+
+wmctrl -c Form1
+wait_exit 1000
+[ "$code" = 0 ] || fail "exit code $code after close"
+echo "Windows window test passed"
