@@ -141,6 +141,8 @@ void TApplication::Shell::PlaceFrame(const TForm& design) {
     SDL_Delay(2);
   }
   if (top == 0 && left == 0 && bottom == 0 && right == 0) return;  // no frame: the client is the window
+  // Started maximised or minimised by the desktop: leave the window as it is.
+  if ((SDL_GetWindowFlags(window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) != 0) return;
   SDL_SetWindowSize(window, design.Width - left - right, design.Height - top - bottom);
   SDL_SetWindowPosition(window, design.Left + left, design.Top + top);
   TakeClientSize();

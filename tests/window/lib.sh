@@ -38,14 +38,15 @@ poll() {
   done
 }
 
-# A display of our own on a free number, and openbox on it.
+# A display of our own on a free number, and openbox on it (with the
+# configuration file OPENBOX_CONFIG, if set).
 start_desktop() {
   : >"$work/display"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   started+=($!)
   poll 5000 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   export DISPLAY=":$(head -n1 "$work/display")"
-  openbox --sm-disable >/dev/null 2>&1 &
+  openbox --sm-disable ${OPENBOX_CONFIG:+--config-file "$OPENBOX_CONFIG"} >/dev/null 2>&1 &
   started+=($!)
   poll 5000 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
     fail "openbox did not start"

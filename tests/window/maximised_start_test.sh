@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Started maximised by the desktop (an openbox rule), the window stays
+# maximised: the frame fills the screen and the hands are drawn.
+. "$(dirname "$0")/lib.sh"
+strelka=$1
+
+cat >"$work/rc.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <applications><application class="strelka"><maximized>yes</maximized></application></applications>
+</openbox_config>
+XML
+OPENBOX_CONFIG=$work/rc.xml start_desktop
+start_program "$strelka"
+client=$(wait_window)
+sleep 1
+xprop -id "$client" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT || fail "not maximised"
+read -r x y w h < <(geometry "$(frame_of "$client")")
+[ "$w" = 1280 ] && [ "$h" = 1024 ] || fail "maximised frame is ${w}x${h} at $x,$y"
+read -r x y _ _ < <(geometry "$client")
+area_pixels "$x" "$y" 300 300 "$work/pixels"
+grep -q ' 255 0 0$' "$work/pixels" || fail "no hand drawn"
+wmctrl -c Form1
+wait_exit 1000
+[ "$code" = 0 ] || fail "exit code $code"
+echo "maximised start test passed"
