@@ -22,8 +22,9 @@ int Round(long double value) {
 }  // namespace
 
 Tline::Tline(int width, int height)
-    : CenterX(width / 2),
-      CenterY(height / 2),
+    // Whole numbers: the division truncates toward zero on purpose.
+    : CenterX(width / 2),   // NOLINT(bugprone-integer-division)
+      CenterY(height / 2),  // NOLINT(bugprone-integer-division)
       Angle(0),
       AngleStep(0.1),
       Radius(50 + Random(50)) {}
@@ -33,8 +34,8 @@ void Tline::Advance() { Angle += AngleStep; }
 void Tline::Draw(std::uint8_t mode, TCanvas& surface) const {
   // Extended-precision intermediates (where long double has them), stored
   // as double; the rectangle is worked out from the stored values.
-  const double px = static_cast<double>(std::cos(static_cast<long double>(Angle)) * Radius + CenterX);
-  const double py = static_cast<double>(std::sin(static_cast<long double>(Angle)) * Radius + CenterY);
+  const auto px = static_cast<double>(std::cos(static_cast<long double>(Angle)) * Radius + CenterX);
+  const auto py = static_cast<double>(std::sin(static_cast<long double>(Angle)) * Radius + CenterY);
 
   if (mode == 1) {
     surface.Brush.Color = clRed;

@@ -2,7 +2,6 @@
 
 #include <cfenv>
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <numbers>
 
@@ -76,7 +75,9 @@ TEST(Hand, ColoursOfEachModeAndWhatStaysSet) {
     EXPECT_EQ(canvas.Calls[1].Brush, clBlack) << int{c.mode};
     EXPECT_EQ(canvas.Pen.Color, c.hubPen);
     EXPECT_EQ(canvas.Brush.Color, clBlack);
-    EXPECT_EQ(std::memcmp(&before, &hand, sizeof hand), 0) << "Draw changed a field";
+    EXPECT_TRUE(before.CenterX == hand.CenterX && before.CenterY == hand.CenterY && before.Angle == hand.Angle &&
+                before.AngleStep == hand.AngleStep && before.Radius == hand.Radius)
+        << "Draw changed a field";
   }
 }
 
@@ -141,7 +142,7 @@ TEST_F(Radii, WholeNumbersFrom50To99EachAboutEquallyOften) {
   }
   EXPECT_EQ(counts.size(), 50u);
   for (const auto& [radius, count] : counts) {
-    EXPECT_NEAR(count, kHands / 50, 150) << "radius " << radius;  // about 5 sigma
+    EXPECT_NEAR(count, kHands / 50.0, 150) << "radius " << radius;  // about 5 sigma
   }
 }
 

@@ -83,7 +83,7 @@ TEST_F(Tick, RunsWithAnyFormInForm1sPlace) {
 }
 
 TEST_F(Tick, ExactlyTenHandsAliveAfterAnyNumberOfTicks) {
-  canvas.Calls.reserve(4 * 1000);
+  canvas.Calls.reserve(4000);
   const std::int64_t before = test_heap::LiveBlocks();
   for (int ticks = 1; ticks <= 1000; ++ticks) {
     form.Timer1Timer(&form.Timer1);

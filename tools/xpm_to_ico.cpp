@@ -50,7 +50,7 @@ std::vector<std::uint8_t> Ico(const TBitmap& picture) {
     out.insert(out.end(), {static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8),
                            static_cast<std::uint8_t>(rgb >> 16), 0});
   }
-  const auto pixel = [&](int x, int y) { return picture.Pixels[static_cast<std::size_t>(y * 32 + x)]; };
+  const auto pixel = [&](int x, int y) { return picture.Pixels[static_cast<std::size_t>(y) * 32 + static_cast<std::size_t>(x)]; };
   for (int y = 31; y >= 0; --y) {  // rows bottom up
     for (int x = 0; x < 32; x += 2) {
       out.push_back(static_cast<std::uint8_t>(PaletteIndex(pixel(x, y)) << 4 | PaletteIndex(pixel(x + 1, y))));

@@ -9,11 +9,14 @@
 TBitmap DecodeXpm(std::span<const char* const> lines) {
   const auto fail = [](const char* what) { throw std::invalid_argument(std::string("XPM: ") + what); };
   int width = 0, height = 0, colours = 0, perPixel = 0;
-  if (lines.empty() || std::sscanf(lines[0], "%d %d %d %d", &width, &height, &colours, &perPixel) != 4)
+  if (lines.empty() || std::sscanf(lines[0], "%d %d %d %d", &width, &height, &colours, &perPixel) != 4) {
     fail("bad header");
-  if (width < 1 || height < 1 || width > 256 || height > 256 || perPixel != 1 || colours < 1 || colours > 256)
+  }
+  if (width < 1 || height < 1 || width > 256 || height > 256 || perPixel != 1 || colours < 1 || colours > 256) {
     fail("unsupported size or format");
-  if (lines.size() != static_cast<std::size_t>(1 + colours + height)) fail("wrong number of lines");
+  }
+  const auto paletteLines = static_cast<std::size_t>(colours), rows = static_cast<std::size_t>(height);
+  if (lines.size() != 1 + paletteLines + rows) fail("wrong number of lines");
 
   std::array<std::uint32_t, 256> palette{};
   std::array<bool, 256> known{};
@@ -36,7 +39,7 @@ TBitmap DecodeXpm(std::span<const char* const> lines) {
   TBitmap bitmap{width, height, {}};
   bitmap.Pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) {
-    const char* row = lines[static_cast<std::size_t>(1 + colours + y)];
+    const char* row = lines[1 + paletteLines + static_cast<std::size_t>(y)];
     if (std::strlen(row) != static_cast<std::size_t>(width)) fail("row of the wrong width");
     for (int x = 0; x < width; ++x) {
       const auto key = static_cast<unsigned char>(row[x]);

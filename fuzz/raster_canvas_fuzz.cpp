@@ -1,0 +1,73 @@
+// libFuzzer target: arbitrary canvas sizes, rectangles and colours against
+// the raster canvas. Each shown ellipse must write only its two colours and
+// only inside its rectangle and its recorded change, and the erased draw of
+// the same rectangle must give the background back exactly.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "toolkit/raster_canvas.h"
+
+namespace {
+
+struct Input {
+  const std::uint8_t* data;
+  std::size_t size;
+  template <class T>
+  bool Take(T& value) {
+    if (size < sizeof value) return false;
+    std::memcpy(&value, data, sizeof value);
+    data += sizeof value;
+    size -= sizeof value;
+    return true;
+  }
+};
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Input input{data, size};
+  std::uint16_t width = 0, height = 0;
+  if (!input.Take(width) || !input.Take(height)) return 0;
+  TRasterCanvas canvas(width % 300, height % 300);
+  const std::vector<std::uint32_t> blank(canvas.Pixels(),
+                                         canvas.Pixels() + static_cast<std::size_t>(canvas.Width()) * canvas.Height());
+  const std::uint32_t background = PixelOf(clBtnFace);
+
+  std::int32_t rect[4];
+  std::uint32_t pen = 0, brush = 0;
+  while (input.Take(rect) && input.Take(pen) && input.Take(brush)) {
+    canvas.Pen.Color = TColor{pen};
+    canvas.Brush.Color = TColor{brush};
+    canvas.ClearChangedRects();
+    canvas.Ellipse(rect[0], rect[1], rect[2], rect[3]);
+
+    const std::int64_t l = std::min(rect[0], rect[2]), r = std::max(rect[0], rect[2]);
+    const std::int64_t t = std::min(rect[1], rect[3]), b = std::max(rect[1], rect[3]);
+    for (int y = 0; y < canvas.Height(); ++y) {
+      for (int x = 0; x < canvas.Width(); ++x) {
+        const std::uint32_t p = canvas.Pixel(x, y);
+        if (p == background) continue;
+        Check(p == PixelOf(canvas.Pen.Color) || p == PixelOf(canvas.Brush.Color));
+        Check(x >= l && x < r && y >= t && y < b);
+        bool recorded = false;
+        for (const TPixelRect& c : canvas.ChangedRects()) {
+          recorded = recorded || (x >= c.Left && x < c.Right && y >= c.Top && y < c.Bottom);
+        }
+        Check(recorded);
+      }
+    }
+
+    canvas.Pen.Color = clBtnFace;
+    canvas.Brush.Color = clBtnFace;
+    canvas.Ellipse(rect[0], rect[1], rect[2], rect[3]);
+    Check(std::equal(blank.begin(), blank.end(), canvas.Pixels()));
+  }
+  return 0;
+}
