@@ -93,10 +93,9 @@ void TApplication::Initialize() {
 void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
   if (shell_->form) throw std::logic_error("This application shows one form only");
   shell_->MakeWindow(*form);
-  for (TTimer* timer : form->Timers) {
-    if (SDL_InitSubSystem(SDL_INIT_TIMER) != 0) throw std::runtime_error("Not enough timers available");
-    shell_->timers.push_back({timer, SDL_GetTicks64() + timer->Interval});
-  }
+  // Timers are deadlines of the message loop: no timer thread, nothing that
+  // can run out.
+  for (TTimer* timer : form->Timers) shell_->timers.push_back({timer, SDL_GetTicks64() + timer->Interval});
   shell_->form = std::move(form);
 }
 

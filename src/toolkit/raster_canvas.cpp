@@ -10,7 +10,8 @@ using Int = std::int64_t;
 using UInt = std::uint64_t;
 
 // Squares of products of two 32-bit sizes need 128 bits; this keeps the
-// ellipse test exact without a compiler extension.
+// ellipse test exact without a compiler extension. Small ellipses, the
+// usual ones, take plain 64-bit arithmetic instead.
 struct U128 {
   UInt hi = 0;
   UInt lo = 0;
@@ -29,15 +30,38 @@ U128 Minus(U128 a, U128 b) {  // a >= b
 
 bool NotAbove(U128 a, U128 b) { return a.hi < b.hi || (a.hi == b.hi && a.lo <= b.lo); }
 
+template <class Number>
+Number Square(UInt v);
+template <>
+U128 Square<U128>(UInt v) {
+  return Multiply(v, v);
+}
+template <>
+UInt Square<UInt>(UInt v) {
+  return v * v;
+}
+UInt Minus(UInt a, UInt b) { return a - b; }
+bool NotAbove(UInt a, UInt b) { return a <= b; }
+
+// Sizes up to this keep every square below 2^60 and their sum below 2^61.
+constexpr UInt kSmall = UInt{1} << 15;
+
 UInt Magnitude(Int v) { return v < 0 ? static_cast<UInt>(-v) : static_cast<UInt>(v); }
 
 // The ellipse inscribed in a w x h rectangle, in the rectangle's own pixel
 // indices. Offsets from the centre are doubled so that pixel centres are
 // whole numbers: pixel k of a row sits at X = 2k + 1 - w, and the pixel is
 // inside when (X h)^2 + (Y w)^2 <= (w h)^2. Every product stays below 2^64.
+template <class Number>
 class Shape {
  public:
-  Shape(UInt w, UInt h) : w_(w), h_(h), half_(static_cast<Int>((w - 1) / 2)), wh2_(Multiply(w * h, w * h)) {}
+  Shape(UInt w, UInt h)
+      : w_(w),
+        h_(h),
+        half_(static_cast<Int>((w - 1) / 2)),
+        wh2_(Square<Number>(w * h)),
+        width_(static_cast<double>(w)),
+        perHeight_(1.0 / static_cast<double>(h)) {}
 
   Int None() const { return half_ + 1; }
 
@@ -46,17 +70,16 @@ class Shape {
   Int FirstInside(Int j) const {
     if (j < 0 || static_cast<UInt>(j) >= h_) return None();
     const UInt y = Magnitude(2 * j + 1 - static_cast<Int>(h_));
-    const U128 room = Minus(wh2_, Multiply(y * w_, y * w_));
+    const Number room = Minus(wh2_, Square<Number>(y * w_));
     const auto inside = [&](Int k) {
       const UInt x = Magnitude(2 * k + 1 - static_cast<Int>(w_));
-      return NotAbove(Multiply(x * h_, x * h_), room);
+      return NotAbove(Square<Number>(x * h_), room);
     };
     if (!inside(half_)) return None();
     // A floating-point guess, then exact steps to the true edge.
-    const double ratio = static_cast<double>(y) / static_cast<double>(h_);
-    const double reach = static_cast<double>(w_) * std::sqrt(std::max(0.0, 1.0 - ratio * ratio));
-    const double guess = std::ceil((static_cast<double>(w_) - 1.0 - reach) / 2.0);
-    Int k = std::clamp(static_cast<Int>(std::clamp(guess, 0.0, static_cast<double>(half_))), Int{0}, half_);
+    const double ratio = static_cast<double>(y) * perHeight_;
+    const double guess = (width_ - 1.0 - width_ * std::sqrt(std::max(0.0, 1.0 - ratio * ratio))) * 0.5;
+    Int k = guess <= 0.0 ? 0 : guess >= static_cast<double>(half_) ? half_ : static_cast<Int>(guess);
     while (k > 0 && inside(k - 1)) --k;
     while (!inside(k)) ++k;
     return k;
@@ -66,7 +89,9 @@ class Shape {
   UInt w_;
   UInt h_;
   Int half_;
-  U128 wh2_;
+  Number wh2_;
+  double width_;
+  double perHeight_;
 };
 
 }  // namespace
@@ -106,13 +131,31 @@ void TRasterCanvas::Ellipse(int left, int top, int right, int bottom) {
   const Int y0 = std::max<Int>(t, 0), y1 = std::min<Int>(b, height_);
   if (x0 >= x1 || y0 >= y1) return;  // empty, or wholly outside the buffer
 
-  const Shape shape(static_cast<UInt>(r - l), static_cast<UInt>(b - t));
+  const auto w = static_cast<UInt>(r - l), h = static_cast<UInt>(b - t);
+  if (w <= kSmall && h <= kSmall) {
+    Paint(Shape<UInt>(w, h), l, t, r, y0, y1);
+  } else {
+    Paint(Shape<U128>(w, h), l, t, r, y0, y1);
+  }
+  AddChanged({static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1)});
+}
+
+template <class Rows>
+void TRasterCanvas::Paint(const Rows& shape, std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t y0,
+                          std::int64_t y1) {
   const std::uint32_t outline = PixelOf(Pen.Color), fill = PixelOf(Brush.Color);
+  std::uint32_t* row = nullptr;
+  const auto span = [&](Int from, Int to, std::uint32_t pixel) {  // clipped to the row
+    from = std::max<Int>(from, 0);
+    to = std::min<Int>(to, width_);
+    for (Int x = from; x < to; ++x) row[x] = pixel;
+  };
   Int above = shape.FirstInside(y0 - 1 - t);
   Int here = shape.FirstInside(y0 - t);
   for (Int y = y0; y < y1; ++y) {
     const Int below = shape.FirstInside(y + 1 - t);
     if (here != shape.None()) {
+      row = pixels_.data() + Index(0, static_cast<int>(y));
       // Rows are centred alike, so the pixels whose four neighbours are all
       // inside are those within this row's span less its ends and within
       // the spans above and below.
@@ -120,28 +163,25 @@ void TRasterCanvas::Ellipse(int left, int top, int right, int bottom) {
       const Int spanFrom = l + here, spanTo = r - here;
       const Int innerFrom = l + inner, innerTo = r - inner;
       if (innerFrom < innerTo) {
-        FillSpan(y, spanFrom, innerFrom, outline);
-        FillSpan(y, innerFrom, innerTo, fill);
-        FillSpan(y, innerTo, spanTo, outline);
+        span(spanFrom, innerFrom, outline);
+        span(innerFrom, innerTo, fill);
+        span(innerTo, spanTo, outline);
       } else {
-        FillSpan(y, spanFrom, spanTo, outline);
+        span(spanFrom, spanTo, outline);
       }
     }
     above = here;
     here = below;
   }
-  AddChanged({static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1)});
-}
-
-void TRasterCanvas::FillSpan(Int y, Int from, Int to, std::uint32_t pixel) {
-  from = std::max<Int>(from, 0);
-  to = std::min<Int>(to, width_);
-  if (from >= to) return;
-  const auto row = pixels_.begin() + static_cast<std::ptrdiff_t>(Index(0, static_cast<int>(y)));
-  std::fill(row + from, row + to, pixel);
 }
 
 void TRasterCanvas::AddChanged(const TPixelRect& rect) {
+  for (std::size_t i = 0; i < changedCount_; ++i) {
+    const TPixelRect& known = changed_[i];
+    if (rect.Left >= known.Left && rect.Top >= known.Top && rect.Right <= known.Right && rect.Bottom <= known.Bottom) {
+      return;  // already to be shown: an erase and a show of the same place
+    }
+  }
   if (changedCount_ == changed_.size()) {
     TPixelRect all = changed_[0];
     for (const TPixelRect& other : changed_) {

@@ -51,7 +51,8 @@ class TRasterCanvas final : public TCanvas {
   std::size_t Index(int x, int y) const {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
   }
-  void FillSpan(std::int64_t y, std::int64_t from, std::int64_t to, std::uint32_t pixel);
+  template <class Rows>
+  void Paint(const Rows& shape, std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t y0, std::int64_t y1);
   void AddChanged(const TPixelRect& rect);
 
   int width_ = 0;

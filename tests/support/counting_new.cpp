@@ -5,11 +5,13 @@
 
 namespace {
 std::int64_t live = 0;
+std::int64_t made = 0;
 int failIn = -1;
 }  // namespace
 
 namespace test_heap {
 std::int64_t LiveBlocks() { return live; }
+std::int64_t Allocations() { return made; }
 void FailAllocation(int after) { failIn = after; }
 }  // namespace test_heap
 
@@ -18,6 +20,7 @@ void* operator new(std::size_t size) {
   void* block = std::malloc(size == 0 ? 1 : size);
   if (block == nullptr) throw std::bad_alloc();
   ++live;
+  ++made;
   return block;
 }
 

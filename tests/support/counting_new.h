@@ -7,6 +7,7 @@
 namespace test_heap {
 
 std::int64_t LiveBlocks();
+std::int64_t Allocations();  // made so far
 
 // The allocation `after` allocations from now throws std::bad_alloc (0: the
 // next one); a negative value turns failing off.

@@ -1,0 +1,104 @@
+/* Starts one program on the current X display and measures it: milliseconds
+ * from start until its window is mapped, CPU seconds used (all threads) over
+ * the following SECONDS, and peak RSS. Then ends it with SIGTERM.
+ * Usage: measure SECONDS PROGRAM [ARG...]
+ * Prints: mapped MS, then: result MS CPU_SECONDS PEAK_RSS_KB THREADS */
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dirent.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+static double now_ms(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+/* Nanoseconds on a CPU, summed over the process's threads. */
+static double cpu_seconds(pid_t pid, int* threads) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%d/task", (int)pid);
+  DIR* dir = opendir(path);
+  double total = 0;
+  *threads = 0;
+  if (dir == NULL) return -1;
+  struct dirent* entry;
+  while ((entry = readdir(dir)) != NULL) {
+    if (entry->d_name[0] == '.') continue;
+    char file[128];
+    snprintf(file, sizeof file, "%s/%s/schedstat", path, entry->d_name);
+    FILE* f = fopen(file, "r");
+    unsigned long long ns = 0;
+    if (f != NULL && fscanf(f, "%llu", &ns) == 1) total += ns / 1e9, ++*threads;
+    if (f != NULL) fclose(f);
+  }
+  closedir(dir);
+  return total;
+}
+
+static long peak_rss_kb(pid_t pid) {
+  char path[64], line[256];
+  snprintf(path, sizeof path, "/proc/%d/status", (int)pid);
+  FILE* f = fopen(path, "r");
+  long kb = -1;
+  while (f != NULL && fgets(line, sizeof line, f) != NULL) {
+    if (strncmp(line, "VmHWM:", 6) == 0) kb = strtol(line + 6, NULL, 10);
+  }
+  if (f != NULL) fclose(f);
+  return kb;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    fprintf(stderr, "usage: measure SECONDS PROGRAM [ARG...]\n");
+    return 2;
+  }
+  const double seconds = atof(argv[1]);
+  Display* display = XOpenDisplay(NULL);
+  if (display == NULL) return 1;
+  const Window root = DefaultRootWindow(display);
+  XSelectInput(display, root, SubstructureNotifyMask);
+  XSync(display, False);
+
+  const double start = now_ms();
+  const pid_t child = fork();
+  if (child == 0) {
+    execvp(argv[2], argv + 2);
+    _exit(127);
+  }
+  /* The program's top-level window is made a child of the root and then
+     mapped; the window manager's frames carry no WM_CLASS. */
+  double mapped = -1;
+  while (mapped < 0 && now_ms() - start < 10000) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == CreateNotify && event.xcreatewindow.parent == root) {
+      XSelectInput(display, event.xcreatewindow.window, StructureNotifyMask);
+    } else if (event.type == MapNotify) {
+      XClassHint hint;
+      if (XGetClassHint(display, event.xmap.window, &hint)) {
+        mapped = now_ms() - start;
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+      }
+    }
+  }
+  printf("mapped %.1f\n", mapped);
+  fflush(stdout);
+  int threads = 0;
+  const double before = cpu_seconds(child, &threads);
+  usleep((useconds_t)(seconds * 1e6));
+  const double used = cpu_seconds(child, &threads) - before;
+  const long rss = peak_rss_kb(child);
+  kill(child, SIGTERM);
+  waitpid(child, NULL, 0);
+  printf("result %.1f %.4f %ld %d\n", mapped, used, rss, threads);
+  XCloseDisplay(display);
+  return mapped < 0;
+}
