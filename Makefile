@@ -2,7 +2,7 @@
 # what it needs first (scripts/install-deps).
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: run test test-windows clean
+.PHONY: run test test-windows bench check clean
 
 run:
 	scripts/install-deps run
@@ -23,6 +23,16 @@ test-windows:
 	cmake --preset windows -DSTRELKA_WERROR=$(WERROR)
 	cmake --build --preset windows
 	ctest --preset windows
+
+# Figures: a tick (Google Benchmark), instructions per tick (callgrind), and
+# the real program beside its SDL2 floor and xclock on a desktop.
+bench:
+	scripts/install-deps bench
+	cmake --preset bench
+	cmake --build --preset bench
+	./build/bench/bench/tick_benchmark
+	bench/callgrind build/bench
+	bench/desktop build/bench
 
 clean:
 	rm -rf build

@@ -87,6 +87,8 @@ void TApplication::Initialize() {
   // A plain window surface: the OpenGL-backed one costs ~100 MB, 30 threads
   // and recreates the window, which misplaces its frame.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // An animation that runs for hours must not keep the screen from blanking.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) Fail("Cannot open the display");
 }
 

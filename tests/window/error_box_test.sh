@@ -4,9 +4,7 @@
 strelka_faulty=$1
 caption=$(basename "$strelka_faulty")
 
-# Top-level windows named by the caption (not the main window, whose class
-# carries the same name).
-boxes() { xwininfo -root -tree | grep -cE "^ +0x[0-9a-f]+ \"$caption\":" || true; }
+boxes() { windows_named "$caption" | wc -l; }
 ticks() { grep -c '^tick' "$work/stderr" || true; }
 export -f boxes ticks
 export caption work
@@ -14,7 +12,7 @@ export caption work
 start_desktop
 start_program env STRELKA_TEST_FAIL_TICKS=3 "$strelka_faulty"
 wait_window >/dev/null
-poll 5000 bash -c '[ "$(boxes)" -ge 1 ]' || fail "no error box appeared"
+box=$(wait_named "$caption")
 
 # While it is open no tick runs, so no second box can come.
 ticks_before=$(ticks)
@@ -25,9 +23,7 @@ sleep 1
 grep -q "^$caption: Out of memory$" "$work/stderr" || fail "message: $(cat "$work/stderr")"
 
 # Dismissed, the box goes and the ticks resume.
-box=$(xwininfo -root -tree | grep -E "^ +0x[0-9a-f]+ \"$caption\":" | awk '{print $1; exit}')
-xdotool windowactivate "$box" 2>/dev/null || true
-xdotool key --window "$box" Return
+dismiss "$box"
 poll 3000 bash -c '[ "$(boxes)" = 0 ]' || fail "the box did not close"
 poll 3000 bash -c "[ \"\$(ticks)\" -gt $ticks_before ]" || fail "ticks did not resume"
 

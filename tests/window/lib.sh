@@ -77,6 +77,24 @@ wait_window() {
   find_window
 }
 
+# Top-level windows with exactly this name, as xwininfo lists them (xdotool's
+# name search misses SDL's message boxes; the main window's class may carry
+# the same name, so match the name only).
+windows_named() {
+  xwininfo -root -tree | grep -E "^ +0x[0-9a-f]+ \"$1\":" | awk '{print $1}' || true
+}
+export -f windows_named
+wait_named() {
+  poll 10000 bash -c "[ -n \"\$(windows_named '$1')\" ]" || fail "no window named $1"
+  windows_named "$1" | head -n1
+}
+
+# Dismisses a message box with its default button.
+dismiss() {
+  xdotool windowactivate --sync "$1"
+  xdotool key Return
+}
+
 # The first visible window with exactly this name.
 wait_window_named() {
   poll 10000 sh -c "xdotool search --onlyvisible --name '^$1\$' >/dev/null 2>&1" || fail "no window named $1"

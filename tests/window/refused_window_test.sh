@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# SDL refuses the window at start-up: an "Application Error" box, one line
+# on standard error, and exit code 1 once the box is dismissed.
+. "$(dirname "$0")/lib.sh"
+strelka_refusing=$1
+
+start_desktop
+start_program env STRELKA_TEST_REFUSE=window "$strelka_refusing"
+dismiss "$(wait_named "Application Error")"
+wait_exit 2000
+[ "$code" = 1 ] || fail "exit code $code, not 1"
+[ "$(cat "$work/stderr")" = "Application Error: Cannot create the window: the window was refused" ] ||
+  fail "standard error: $(cat "$work/stderr")"
+echo "refused window test passed"

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Resizes, minimise and restore, maximise and back, during ticks: the program
+# keeps running and drawing, and closes with 0. (Also run under the
+# sanitizers, where any stray write would end it.)
+. "$(dirname "$0")/lib.sh"
+strelka_faulty=$1
+ticks() { grep -c '^tick' "$work/stderr" || true; }
+
+start_desktop
+start_program "$strelka_faulty"
+client=$(wait_window)
+for round in 1 2 3 4 5 6; do
+  for size in "100 80" "640 480" "20 20" "300 300" "1000 700" "475 300"; do
+    xdotool windowsize "$client" $size
+    sleep 0.03
+  done
+  wmctrl -r Form1 -b add,maximized_vert,maximized_horz
+  sleep 0.1
+  wmctrl -r Form1 -b remove,maximized_vert,maximized_horz
+  xdotool windowminimize "$client"
+  sleep 0.1
+  wmctrl -a Form1
+  sleep 0.1
+  kill -0 "$program" 2>/dev/null || fail "the program died in round $round: $(tail -n 5 "$work/stderr")"
+done
+
+before=$(ticks)
+poll 3000 bash -c "[ \$(grep -c '^tick' $work/stderr) -ge $((before + 3)) ]" || fail "ticks stopped"
+client=$(find_window)
+xdotool windowsize --sync "$client" 475 300 || true
+sleep 0.5
+client_pixels "$client" "$work/pixels"
+grep -q ' 255 0 0$' "$work/pixels" || fail "no hand drawn after the storm"
+wmctrl -c Form1
+wait_exit 1000
+[ "$code" = 0 ] || fail "exit code $code"
+grep -v '^tick' "$work/stderr" && fail "unexpected output"
+echo "resize storm test passed"
