@@ -34,5 +34,22 @@ bench:
 	bench/callgrind build/bench
 	bench/desktop build/bench
 
+# What CI checks beyond the tests: the whole suite and the soak under the
+# sanitizers, the real program's soak runs, a fuzzer, clang-tidy and cppcheck.
+FUZZ_SECONDS ?= 60
+check:
+	scripts/install-deps checks
+	cmake --preset asan -DSTRELKA_WERROR=$(WERROR)
+	cmake --build --preset asan
+	ctest --preset asan
+	cmake --preset dev -DSTRELKA_WERROR=$(WERROR)
+	cmake --build --preset dev
+	ctest --test-dir build/dev -L soak --output-on-failure
+	cmake --preset fuzz -DSTRELKA_WERROR=$(WERROR)
+	cmake --build --preset fuzz
+	mkdir -p build/fuzz/corpus
+	./build/fuzz/fuzz/raster_canvas_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=1 build/fuzz/corpus
+	scripts/static-checks
+
 clean:
 	rm -rf build
