@@ -236,14 +236,23 @@ void TApplication::Shell::TakeClientSize() {
 void TApplication::Shell::Present(std::span<const TPixelRect> rects) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr || picture == nullptr || rects.empty()) return;
+  // The window may have changed size since the canvas last followed it (a
+  // tick can come before the event is handled): follow it now.
+  if (surface->w != canvas.Width() || surface->h != canvas.Height()) {
+    TakeClientSize();
+    const TPixelRect all{0, 0, canvas.Width(), canvas.Height()};
+    return Present({&all, 1});
+  }
   std::array<SDL_Rect, 8> shown{};
   int count = 0;
   for (const TPixelRect& rect : rects) {
-    SDL_Rect area{rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top};
-    shown[static_cast<std::size_t>(count++)] = area;
-    SDL_BlitSurface(picture, &area, surface, &area);
+    SDL_Rect from{rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top};
+    SDL_Rect to = from;
+    SDL_BlitSurface(picture, &from, surface, &to);  // leaves `to` clipped to the surface
+    // SDL passes empty rectangles on to X, which ends the program for them.
+    if (to.w > 0 && to.h > 0) shown[static_cast<std::size_t>(count++)] = to;
   }
-  SDL_UpdateWindowSurfaceRects(window, shown.data(), count);
+  if (count > 0) SDL_UpdateWindowSurfaceRects(window, shown.data(), count);
 }
 
 void TApplication::Shell::PresentAll() {

@@ -9,8 +9,10 @@ ticks() { grep -c '^tick' "$work/stderr" || true; }
 start_desktop
 start_program "$strelka_faulty"
 client=$(wait_window)
+alive() { kill -0 "$program" 2>/dev/null || fail "the program ended: $(wait "$program"; echo "exit $?") $(tail -n 5 "$work/stderr")"; }
 for round in 1 2 3 4 5 6; do
   for size in "100 80" "640 480" "20 20" "300 300" "1000 700" "475 300"; do
+    alive
     xdotool windowsize "$client" $size
     sleep 0.03
   done
@@ -21,7 +23,7 @@ for round in 1 2 3 4 5 6; do
   sleep 0.1
   wmctrl -a Form1
   sleep 0.1
-  kill -0 "$program" 2>/dev/null || fail "the program died in round $round: $(tail -n 5 "$work/stderr")"
+  alive
 done
 
 before=$(ticks)

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The show command the program is started with is honoured: maximised, or
+# minimised (iconic) until the user restores it.
+. "$(dirname "$0")/../window/lib.sh"
+strelka=$1
+unix_path=$(readlink -f "$strelka")
+
+start_desktop
+start_wineserver
+
+start_program wine start /wait /max /unix "$unix_path"
+window=$(wait_window_named Form1)
+poll 3000 sh -c "xprop -id $window _NET_WM_STATE | grep -q MAXIMIZED_HORZ" || fail "not maximised"
+[ "$(geometry "$window")" = "0 0 1280 1024" ] || fail "maximised window at $(geometry "$window")"
+wmctrl -c Form1
+wait_exit 2000
+[ "$code" = 0 ] || fail "exit code $code"
+
+start_program wine start /wait /min /unix "$unix_path"
+poll 10000 sh -c "xdotool search --name '^Form1\$' >/dev/null" || fail "no window"
+window=$(xdotool search --name '^Form1$' | head -n1)
+poll 3000 sh -c "xprop -id $window WM_STATE | grep -q Iconic" || fail "not minimised: $(xprop -id "$window" WM_STATE)"
+wmctrl -a Form1
+poll 3000 sh -c "xwininfo -id $window | grep -q IsViewable" || fail "not restored"
+# Where a window first mapped iconic comes back is openbox's choice under
+# Wine; its size is the program's.
+read -r _ _ w h < <(geometry "$window")
+[ "$w $h" = "477 325" ] || fail "restored window is ${w}x$h"
+wmctrl -c Form1
+wait_exit 2000
+[ "$code" = 0 ] || fail "exit code $code"
+echo "Windows show command test passed"
