@@ -1,8 +1,8 @@
 // Linked into test builds of the program only. Driven by the environment:
 //   STRELKA_TEST_FAIL_TICKS=3,8   the fourth hand made in those ticks fails
 //                                 for lack of memory
-// and writes "tick N MS" to standard error as each tick starts to make its
-// hands (MS: the monotonic clock in milliseconds).
+// and writes "tick N MS alive K" to standard error as each tick starts to
+// make its hands (MS: the monotonic clock in milliseconds; K: hands alive).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +28,7 @@ bool FailsIn(int tick) {
 }
 
 int tick = 0;
+int alive = 0;
 int handsThisTick = 10;
 bool failed = false;
 
@@ -41,12 +42,13 @@ void* operator new(std::size_t size) {
       failed = false;
       const double ms =
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-      std::fprintf(stderr, "tick %d %.1f\n", tick, ms);
+      std::fprintf(stderr, "tick %d %.1f alive %d\n", tick, ms, alive);
     }
     if (++handsThisTick == 4 && FailsIn(tick)) {
       failed = true;
       throw std::bad_alloc();
     }
+    ++alive;
   }
   void* block = std::malloc(size == 0 ? 1 : size);
   if (block == nullptr) throw std::bad_alloc();
@@ -54,4 +56,7 @@ void* operator new(std::size_t size) {
 }
 
 void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t size) noexcept {
+  if (block != nullptr && size == sizeof(Tline)) --alive;
+  std::free(block);
+}

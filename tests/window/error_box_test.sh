@@ -27,6 +27,17 @@ dismiss "$box"
 poll 3000 bash -c '[ "$(boxes)" = 0 ]' || fail "the box did not close"
 poll 3000 bash -c "[ \"\$(ticks)\" -gt $ticks_before ]" || fail "ticks did not resume"
 
+# The hands of the failed tick are not lost: ten are alive at every tick.
+awk '$1 == "tick" && $2 > 1 && $5 != 10 { print "tick " $2 ": " $5 " hands alive"; bad = 1 } END { exit bad }' \
+  "$work/stderr" || fail "hands leaked or lost"
+# And the ticks draw again: the hands' area changes.
+client=$(find_window)
+read -r x y _ _ < <(geometry "$client")
+area_pixels "$x" "$y" 260 260 "$work/before"
+sleep 1.5
+area_pixels "$x" "$y" 260 260 "$work/after"
+cmp -s "$work/before" "$work/after" && fail "nothing was drawn after the box"
+
 wmctrl -c Form1
 wait_exit 1000
 [ "$code" = 0 ] || fail "exit code $code after close"

@@ -28,6 +28,9 @@ xdotool windowactivate --sync "$box"
 xdotool key Return
 poll 3000 bash -c '[ "$(boxes)" = 0 ]' || fail "the box did not close"
 poll 3000 bash -c "[ \"\$(ticks)\" -gt $ticks_before ]" || fail "ticks did not resume"
+tr -d '\r' <"$work/stderr" |
+  awk '$1 == "tick" && $2 > 1 && $5 != 10 { print "tick " $2 ": " $5 " hands alive"; bad = 1 } END { exit bad }' ||
+  fail "hands leaked or lost"
 
 wmctrl -c Form1
 wait_exit 2000
