@@ -2,7 +2,7 @@
 # what it needs first (scripts/install-deps).
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: run test test-windows bench check clean
+.PHONY: run test test-windows stress bench check clean
 
 run:
 	scripts/install-deps run
@@ -15,6 +15,14 @@ test:
 	cmake --preset dev -DSTRELKA_WERROR=$(WERROR)
 	cmake --build --preset dev
 	ctest --preset dev
+
+# Hundreds of closes of the real program, 8 at a time on two CPUs, each on its
+# own display and window manager: every one must end with 0, silently.
+stress:
+	scripts/install-deps test
+	cmake --preset dev -DSTRELKA_WERROR=$(WERROR)
+	cmake --build --preset dev
+	ctest --test-dir build/dev -L stress --output-on-failure
 
 # Cross-builds strelka.exe and the unit tests for 32-bit Windows and runs
 # them under Wine, the program in Xvfb with openbox.

@@ -15,6 +15,7 @@
 
 #include "shell_sdl2/deadline.h"
 #include "shell_sdl2/error_box.h"
+#include "shell_sdl2/x11.h"
 #include "toolkit/application.h"
 #include "toolkit/error_message.h"
 #include "toolkit/raster_canvas.h"
@@ -57,6 +58,8 @@ struct TApplication::Shell {
   void PlaceFrame(const TForm& design);
   void Loop();
   bool Handle(const SDL_Event& event);  // false once the program is to end
+  void RunDueTimers();
+  void WaitForEvents();
   void Tick(TimerState& state);
   void HoldTimersUntilNow();
   void ShowError(const std::exception_ptr& error);
@@ -66,6 +69,7 @@ struct TApplication::Shell {
 
   std::unique_ptr<TForm> form;
   SDL_Window* window = nullptr;
+  TX11Link x11;
   TRasterCanvas canvas{0, 0};
   SDL_Surface* picture = nullptr;  // the canvas's pixels, as SDL sees them
   std::vector<TimerState> timers;
@@ -125,6 +129,7 @@ void TApplication::Shell::MakeWindow(TForm& design) {
     SDL_FreeSurface(iconSurface);
   }
 
+  x11 = LinkX11(window);
   TakeClientSize();
   design.Canvas = &canvas;
 }
@@ -151,28 +156,43 @@ void TApplication::Shell::PlaceFrame(const TForm& design) {
 
 void TApplication::Shell::Loop() {
   for (;;) {
-    std::uint64_t now = SDL_GetTicks64();
-    for (TimerState& state : timers) {
-      if (Running(state) && now >= state.due) {
-        Tick(state);
-        now = SDL_GetTicks64();
+    RunDueTimers();
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+      try {
+        if (!Handle(event)) return;
+      } catch (...) {
+        ShowError(std::current_exception());
       }
     }
-    std::uint64_t wake = UINT64_MAX;
-    for (const TimerState& state : timers) {
-      if (Running(state)) wake = std::min(wake, state.due);
-    }
-    SDL_Event event;
-    const bool got = wake == UINT64_MAX
-                         ? SDL_WaitEvent(&event) != 0
-                         : SDL_WaitEventTimeout(&event, static_cast<int>(std::min<std::uint64_t>(
-                                                            wake > now ? wake - now : 0, 1000))) != 0;
-    if (!got) continue;
-    try {
-      if (!Handle(event)) return;
-    } catch (...) {
-      ShowError(std::current_exception());
-    }
+    WaitForEvents();
+  }
+}
+
+void TApplication::Shell::RunDueTimers() {
+  for (TimerState& state : timers) {
+    if (Running(state) && SDL_GetTicks64() >= state.due) Tick(state);
+  }
+}
+
+// Until the next timer is due, or something comes. The program sleeps on its
+// X connection itself: while SDL's own wait runs, SDL answers every event it
+// queues with a wake-up message to the window, sent on a second connection,
+// which the server can take after the window is gone; a BadWindow error then
+// ends the program at its close.
+void TApplication::Shell::WaitForEvents() {
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+  std::uint64_t wake = UINT64_MAX;
+  for (const TimerState& state : timers) {
+    if (Running(state)) wake = std::min(wake, state.due);
+  }
+  const std::uint64_t now = SDL_GetTicks64();
+  const int timeout = static_cast<int>(std::min<std::uint64_t>(wake > now ? wake - now : 0, 1000));
+  if (timeout == 0) return;
+  if (x11.Display != nullptr) {
+    WaitForX11(x11, timeout);
+  } else {
+    SDL_WaitEventTimeout(nullptr, timeout);
   }
 }
 

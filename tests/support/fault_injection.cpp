@@ -3,6 +3,7 @@
 //                                 for lack of memory
 // and writes "tick N MS alive K" to standard error as each tick starts to
 // make its hands (MS: the monotonic clock in milliseconds; K: hands alive).
+//   STRELKA_TEST_TICK_LOG=FILE    those lines go to FILE (a FIFO, say) instead
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,15 @@ bool FailsIn(int tick) {
   return false;
 }
 
+std::FILE* TickLog() {
+  static std::FILE* const log = [] {
+    const char* path = std::getenv("STRELKA_TEST_TICK_LOG");
+    std::FILE* file = path != nullptr ? std::fopen(path, "w") : nullptr;
+    return file != nullptr ? file : stderr;
+  }();
+  return log;
+}
+
 int tick = 0;
 int alive = 0;
 int handsThisTick = 10;
@@ -42,7 +52,8 @@ void* operator new(std::size_t size) {
       failed = false;
       const double ms =
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-      std::fprintf(stderr, "tick %d %.1f alive %d\n", tick, ms, alive);
+      std::fprintf(TickLog(), "tick %d %.1f alive %d\n", tick, ms, alive);
+      std::fflush(TickLog());
     }
     if (++handsThisTick == 4 && FailsIn(tick)) {
       failed = true;

@@ -15,16 +15,16 @@ wmctrl -c Form1
 sleep 0.3
 kill -0 "$program" 2>/dev/null || fail "the program ended with its box still open"
 dismiss "$box"
-wait_exit 1000
+wait_exit
 [ "$code" = 0 ] || fail "exit code $code after a close asked for during the box"
 
 for offset in 0 0.013 0.027 0.041 0.055 0.069 0.083 0.097; do
   start_program "$strelka_faulty"
   wait_window >/dev/null
-  poll 3000 grep -q '^tick 3 ' "$work/stderr" || fail "no ticks"
+  poll "$hang_ms" grep -q '^tick 3 ' "$work/stderr" || fail "no ticks"
   sleep "$offset"
   wmctrl -c Form1
-  wait_exit 1000
+  wait_exit
   [ "$code" = 0 ] || fail "exit code $code after a close $offset s after a tick"
 done
 echo "close test passed"

@@ -24,8 +24,8 @@ grep -q "^$caption: Out of memory$" "$work/stderr" || fail "message: $(cat "$wor
 
 # Dismissed, the box goes and the ticks resume.
 dismiss "$box"
-poll 3000 bash -c '[ "$(boxes)" = 0 ]' || fail "the box did not close"
-poll 3000 bash -c "[ \"\$(ticks)\" -gt $ticks_before ]" || fail "ticks did not resume"
+poll "$hang_ms" bash -c '[ "$(boxes)" = 0 ]' || fail "the box did not close"
+poll "$hang_ms" bash -c "[ \"\$(ticks)\" -gt $ticks_before ]" || fail "ticks did not resume"
 
 # The hands of the failed tick are not lost: ten are alive at every tick.
 awk '$1 == "tick" && $2 > 1 && $5 != 10 { print "tick " $2 ": " $5 " hands alive"; bad = 1 } END { exit bad }' \
@@ -34,11 +34,10 @@ awk '$1 == "tick" && $2 > 1 && $5 != 10 { print "tick " $2 ": " $5 " hands alive
 client=$(find_window)
 read -r x y _ _ < <(geometry "$client")
 area_pixels "$x" "$y" 260 260 "$work/before"
-sleep 1.5
-area_pixels "$x" "$y" 260 260 "$work/after"
-cmp -s "$work/before" "$work/after" && fail "nothing was drawn after the box"
+drawn_again() { area_pixels "$x" "$y" 260 260 "$work/after" && ! cmp -s "$work/before" "$work/after"; }
+poll "$hang_ms" drawn_again || fail "nothing was drawn after the box"
 
 wmctrl -c Form1
-wait_exit 1000
+wait_exit
 [ "$code" = 0 ] || fail "exit code $code after close"
 echo "error box test passed"

@@ -21,9 +21,9 @@ check_log() {
 for signal in TERM INT; do
   # Background jobs of a script start with SIGINT ignored; a terminal gives the default.
   start_program env --default-signal=INT SDL_VIDEODRIVER=dummy STRELKA_TEST_FAIL_TICKS=3 STRELKA_TEST_BOX_MS=500 "$strelka_headless"
-  poll 5000 sh -c "grep -q '^tick 6 ' $work/stderr" || fail "ticks did not go on: $(cat "$work/stderr")"
+  poll "$hang_ms" sh -c "grep -q '^tick 6 ' $work/stderr" || fail "ticks did not go on: $(cat "$work/stderr")"
   kill -s "$signal" "$program"
-  wait_exit 1000
+  wait_exit
   [ "$code" = 0 ] || fail "exit code $code after SIG$signal"
   check_log
 done

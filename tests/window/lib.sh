@@ -38,18 +38,59 @@ poll() {
   done
 }
 
-# A display of our own on a free number, and openbox on it (with the
-# configuration file OPENBOX_CONFIG, if set).
+# Waits for something that must happen bound only a hang: a busy machine may
+# be slow, and a test measures no speed.
+hang_ms=60000
+
+# A display of our own on a free number (screen depth DEPTH, 24 by default),
+# and openbox on it (with the configuration file OPENBOX_CONFIG, if set).
 start_desktop() {
-  : >"$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  started+=($!)
-  poll 5000 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  export DISPLAY=":$(head -n1 "$work/display")"
+  start_display "${1:-24}"
   openbox --sm-disable ${OPENBOX_CONFIG:+--config-file "$OPENBOX_CONFIG"} >/dev/null 2>&1 &
   started+=($!)
-  poll 5000 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
+  poll "$hang_ms" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
     fail "openbox did not start"
+  wait_managing
+}
+
+# Xvfb servers started at the same moment sometimes come up with a display
+# no client can open; so servers start one at a time across the machine
+# (a lock), and one that does not answer its first client is started again.
+start_display() {
+  local depth=$1 attempt lock xvfb
+  for attempt in 1 2 3 4 5; do
+    exec {lock}>>/tmp/strelka-xvfb.lock 2>/dev/null || exec {lock}>/dev/null
+    flock "$lock" 2>/dev/null || true
+    : >"$work/display"
+    Xvfb -displayfd 3 -screen 0 "1280x1024x$depth" -nolisten tcp 3>"$work/display" {lock}>&- \
+      >"$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    if poll "$hang_ms" sh -c "test -s '$work/display' || ! kill -0 $xvfb 2>/dev/null" && [ -s "$work/display" ] &&
+      DISPLAY=":$(head -n1 "$work/display")" timeout 20 xprop -root >/dev/null 2>&1; then
+      exec {lock}>&-
+      started+=($xvfb)
+      export DISPLAY=":$(head -n1 "$work/display")"
+      return 0
+    fi
+    exec {lock}>&-
+    echo "Xvfb attempt $attempt failed: $(cat "$work/xvfb.log")" >&2
+    kill -KILL "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+  done
+  fail "Xvfb did not start"
+}
+
+# The window manager's check property comes before it is ready to manage
+# new windows: wait until it has managed a probe window (set its WM_STATE).
+wait_managing() {
+  xmessage -name strelka-wm-probe -geometry +0+0 probe >/dev/null 2>&1 &
+  local probe=$!
+  started+=($probe)
+  poll "$hang_ms" sh -c 'for w in $(xdotool search --classname "^strelka-wm-probe\$" 2>/dev/null); do
+      xprop -id "$w" WM_STATE 2>/dev/null | grep -q "window state" && exit 0; done; exit 1' ||
+    fail "the window manager manages no window"
+  kill "$probe" 2>/dev/null || true
+  wait "$probe" 2>/dev/null || true
 }
 
 # A wineserver of this test's own, detached from its pipes (else the test
@@ -73,7 +114,7 @@ find_window() {
   xdotool search --onlyvisible --pid "$program" 2>/dev/null | head -n1
 }
 wait_window() {
-  poll 5000 sh -c "xdotool search --onlyvisible --pid $program >/dev/null 2>&1" || fail "no window appeared"
+  poll "$hang_ms" sh -c "xdotool search --onlyvisible --pid $program >/dev/null 2>&1" || fail "no window appeared"
   find_window
 }
 
@@ -85,7 +126,7 @@ windows_named() {
 }
 export -f windows_named
 wait_named() {
-  poll 10000 bash -c "[ -n \"\$(windows_named '$1')\" ]" || fail "no window named $1"
+  poll "$hang_ms" bash -c "[ -n \"\$(windows_named '$1')\" ]" || fail "no window named $1"
   windows_named "$1" | head -n1
 }
 
@@ -97,7 +138,7 @@ dismiss() {
 
 # The first visible window with exactly this name.
 wait_window_named() {
-  poll 10000 sh -c "xdotool search --onlyvisible --name '^$1\$' >/dev/null 2>&1" || fail "no window named $1"
+  poll "$hang_ms" sh -c "xdotool search --onlyvisible --name '^$1\$' >/dev/null 2>&1" || fail "no window named $1"
   xdotool search --onlyvisible --name "^$1\$" | head -n1
 }
 
@@ -160,9 +201,10 @@ check_picture() {
     }' "$pixels" || fail "the picture is wrong"
 }
 
-# Waits at most `limit` ms for the program to end; sets `code` to its exit code.
+# Waits for the program to end (at most `limit` ms, if given); sets `code` to
+# its exit code.
 wait_exit() {
-  local limit=$1
+  local limit=${1:-$hang_ms}
   poll "$limit" sh -c "! kill -0 $program 2>/dev/null" || fail "the program did not end within $limit ms"
   code=0
   wait "$program" || code=$?

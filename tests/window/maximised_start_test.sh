@@ -13,14 +13,13 @@ XML
 OPENBOX_CONFIG=$work/rc.xml start_desktop
 start_program "$strelka"
 client=$(wait_window)
-sleep 1
-xprop -id "$client" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT || fail "not maximised"
-read -r x y w h < <(geometry "$(frame_of "$client")")
-[ "$w" = 1280 ] && [ "$h" = 1024 ] || fail "maximised frame is ${w}x${h} at $x,$y"
+poll "$hang_ms" sh -c "xprop -id $client _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT" || fail "not maximised"
+full_screen() { read -r x y w h < <(geometry "$(frame_of "$client")") && [ "$w $h" = "1280 1024" ]; }
+poll "$hang_ms" full_screen || fail "maximised frame is ${w}x${h} at $x,$y"
 read -r x y _ _ < <(geometry "$client")
-area_pixels "$x" "$y" 300 300 "$work/pixels"
-grep -q ' 255 0 0$' "$work/pixels" || fail "no hand drawn"
+hand_drawn() { area_pixels "$x" "$y" 300 300 "$work/pixels" && grep -q ' 255 0 0$' "$work/pixels"; }
+poll "$hang_ms" hand_drawn || fail "no hand drawn"
 wmctrl -c Form1
-wait_exit 1000
+wait_exit
 [ "$code" = 0 ] || fail "exit code $code"
 echo "maximised start test passed"

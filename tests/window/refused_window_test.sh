@@ -7,7 +7,7 @@ strelka_refusing=$1
 start_desktop
 start_program env STRELKA_TEST_REFUSE=window "$strelka_refusing"
 dismiss "$(wait_named "Application Error")"
-wait_exit 2000
+wait_exit
 [ "$code" = 1 ] || fail "exit code $code, not 1"
 [ "$(cat "$work/stderr")" = "Application Error: Cannot create the window: the window was refused" ] ||
   fail "standard error: $(cat "$work/stderr")"

@@ -27,14 +27,13 @@ for round in 1 2 3 4 5 6; do
 done
 
 before=$(ticks)
-poll 3000 bash -c "[ \$(grep -c '^tick' $work/stderr) -ge $((before + 3)) ]" || fail "ticks stopped"
+poll "$hang_ms" bash -c "[ \$(grep -c '^tick' $work/stderr) -ge $((before + 3)) ]" || fail "ticks stopped"
 client=$(find_window)
 xdotool windowsize --sync "$client" 475 300 || true
-sleep 0.5
-client_pixels "$client" "$work/pixels"
-grep -q ' 255 0 0$' "$work/pixels" || fail "no hand drawn after the storm"
+hand_drawn() { client_pixels "$client" "$work/pixels" && grep -q ' 255 0 0$' "$work/pixels"; }
+poll "$hang_ms" hand_drawn || fail "no hand drawn after the storm"
 wmctrl -c Form1
-wait_exit 1000
+wait_exit
 [ "$code" = 0 ] || fail "exit code $code"
 grep -v '^tick' "$work/stderr" && fail "unexpected output"
 echo "resize storm test passed"

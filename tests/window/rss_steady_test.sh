@@ -16,5 +16,5 @@ echo "RSS after 10 s: $early kB, after 60 s: $late kB"
 page=$(($(getconf PAGESIZE) / 1024))
 [ $((late - early)) -le "$page" ] && [ $((early - late)) -le "$page" ] || fail "RSS moved by $((late - early)) kB"
 wmctrl -c Form1
-wait_exit 1000
+wait_exit
 [ "$code" = 0 ] || fail "exit code $code"

@@ -1,11 +1,22 @@
 #!/usr/bin/env bash
-# No display to be had: exit 1 at once, with one line on standard error.
+# No display to be had: exit 1 at once, with the "Application Error" line on
+# standard error once, and no box tried elsewhere (a zenity on the PATH, as
+# on GNOME desktops, is not started).
 . "$(dirname "$0")/lib.sh"
 strelka=$1
 
-start_program env DISPLAY=:987654 "$strelka"
-wait_exit 1000
+mkdir "$work/bin"
+cat >"$work/bin/zenity" <<SCRIPT
+#!/bin/sh
+touch "$work/zenity-ran"
+echo "(zenity): Gtk-WARNING **: cannot open display: :987654" >&2
+exit 1
+SCRIPT
+chmod +x "$work/bin/zenity"
+
+start_program env DISPLAY=:987654 PATH="$work/bin:$PATH" "$strelka"
+wait_exit
 [ "$code" = 1 ] || fail "exit code $code, not 1"
-[ "$(wc -l <"$work/stderr")" = 1 ] || fail "standard error is not one line: $(cat "$work/stderr")"
-grep -q '^Application Error: ' "$work/stderr" || fail "unexpected message: $(cat "$work/stderr")"
+[ "$(grep -c '^Application Error: ' "$work/stderr")" = 1 ] || fail "not one Application Error line: $(cat "$work/stderr")"
+[ ! -e "$work/zenity-ran" ] || fail "zenity was started: $(cat "$work/stderr")"
 echo "start failure test passed: $(cat "$work/stderr")"

@@ -9,7 +9,7 @@ start_program valgrind --leak-check=full --show-leak-kinds=definite --log-file="
 wait_window >/dev/null
 sleep 3
 wmctrl -c Form1
-wait_exit 20000
+wait_exit
 [ "$code" = 0 ] || fail "exit code $code: $(tail -n 20 "$work/valgrind")"
 # Each report is a block of lines ended by an empty one. It is the project's
 # when the first frame past the allocator and the standard library's

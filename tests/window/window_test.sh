@@ -9,21 +9,23 @@ client=$(wait_window)
 
 # The frame reaches its designed place and size once the borders are known.
 frame=$(frame_of "$client")
-poll 3000 sh -c "[ \"\$(xwininfo -id $frame | awk '/Absolute upper-left X/{x=\$4} /Absolute upper-left Y/{y=\$4} /Width:/{w=\$2} /Height:/{h=\$2} END{print x, y, w, h}')\" = '387 212 477 325' ]" ||
-  fail "frame is at $(geometry "$frame"), not 387 212 477 325"
+placed() { [ "$(geometry "$frame")" = "387 212 477 325" ]; }
+poll "$hang_ms" placed || fail "frame is at $(geometry "$frame"), not 387 212 477 325"
 xprop -id "$client" WM_NAME | grep -q '= "Form1"$' || fail "title: $(xprop -id "$client" WM_NAME)"
 xprop -id "$client" WM_CLASS | grep -q '"strelka", "strelka"' || fail "class: $(xprop -id "$client" WM_CLASS)"
 xprop -id "$client" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "no 32 x 32 icon on the window"
 xprop -id "$client" WM_NORMAL_HINTS | grep -q 'maximum size' && fail "the window is not sizeable"
 
-# Two seconds of ticks: about twenty hands moved.
-sleep 2
+# Once ticks have drawn, the whole picture.
+hand_drawn() { client_pixels "$client" "$work/pixels" && grep -q ' 255 0 0$' "$work/pixels"; }
+poll "$hang_ms" hand_drawn || fail "no hand drawn"
+sleep 1
 client_pixels "$client" "$work/pixels"
 check_picture "$work/pixels" "240 240 240"
 
-# Closing through the window manager ends the program at once, with 0.
+# Closing through the window manager ends the program with 0.
 wmctrl -c Form1
-wait_exit 1000
+wait_exit
 [ "$code" = 0 ] || fail "exit code $code after close"
 [ ! -s "$work/stderr" ] || fail "wrote to standard error: $(cat "$work/stderr")"
 echo "window test passed"

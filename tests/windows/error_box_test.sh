@@ -15,7 +15,7 @@ start_desktop
 start_wineserver
 start_program env STRELKA_TEST_FAIL_TICKS=3 wine "$strelka_faulty"
 wait_window_named Form1 >/dev/null
-poll 5000 bash -c '[ "$(boxes)" -ge 1 ]' || fail "no error box appeared"
+poll "$hang_ms" bash -c '[ "$(boxes)" -ge 1 ]' || fail "no error box appeared"
 
 ticks_before=$(ticks)
 [ "$ticks_before" = 3 ] || fail "$ticks_before ticks before the box, not 3"
@@ -26,13 +26,13 @@ sleep 1
 box=$(xdotool search --onlyvisible --name "^$caption\$" | head -n1)
 xdotool windowactivate --sync "$box"
 xdotool key Return
-poll 3000 bash -c '[ "$(boxes)" = 0 ]' || fail "the box did not close"
-poll 3000 bash -c "[ \"\$(ticks)\" -gt $ticks_before ]" || fail "ticks did not resume"
+poll "$hang_ms" bash -c '[ "$(boxes)" = 0 ]' || fail "the box did not close"
+poll "$hang_ms" bash -c "[ \"\$(ticks)\" -gt $ticks_before ]" || fail "ticks did not resume"
 tr -d '\r' <"$work/stderr" |
   awk '$1 == "tick" && $2 > 1 && $5 != 10 { print "tick " $2 ": " $5 " hands alive"; bad = 1 } END { exit bad }' ||
   fail "hands leaked or lost"
 
 wmctrl -c Form1
-wait_exit 2000
+wait_exit
 [ "$code" = 0 ] || fail "exit code $code after close"
 echo "Windows error box test passed"

@@ -9,7 +9,7 @@ start_wineserver
 start_program env STRELKA_TEST_REFUSE=timer wine "$strelka_refusing"
 box=$(wait_window_named "Application Error")
 dismiss "$box"
-wait_exit 2000
+wait_exit
 [ "$code" = 1 ] || fail "exit code $code, not 1"
 [ "$(tr -d '\r' <"$work/stderr")" = "Application Error: Not enough timers available" ] ||
   fail "standard error: $(cat "$work/stderr")"

@@ -10,23 +10,24 @@ start_wineserver
 
 start_program wine start /wait /max /unix "$unix_path"
 window=$(wait_window_named Form1)
-poll 3000 sh -c "xprop -id $window _NET_WM_STATE | grep -q MAXIMIZED_HORZ" || fail "not maximised"
-[ "$(geometry "$window")" = "0 0 1280 1024" ] || fail "maximised window at $(geometry "$window")"
+poll "$hang_ms" sh -c "xprop -id $window _NET_WM_STATE | grep -q MAXIMIZED_HORZ" || fail "not maximised"
+full_screen() { [ "$(geometry "$window")" = "0 0 1280 1024" ]; }
+poll "$hang_ms" full_screen || fail "maximised window at $(geometry "$window")"
 wmctrl -c Form1
-wait_exit 2000
+wait_exit
 [ "$code" = 0 ] || fail "exit code $code"
 
 start_program wine start /wait /min /unix "$unix_path"
-poll 10000 sh -c "xdotool search --name '^Form1\$' >/dev/null" || fail "no window"
+poll "$hang_ms" sh -c "xdotool search --name '^Form1\$' >/dev/null" || fail "no window"
 window=$(xdotool search --name '^Form1$' | head -n1)
-poll 3000 sh -c "xprop -id $window WM_STATE | grep -q Iconic" || fail "not minimised: $(xprop -id "$window" WM_STATE)"
+poll "$hang_ms" sh -c "xprop -id $window WM_STATE | grep -q Iconic" || fail "not minimised: $(xprop -id "$window" WM_STATE)"
 wmctrl -a Form1
-poll 3000 sh -c "xwininfo -id $window | grep -q IsViewable" || fail "not restored"
+poll "$hang_ms" sh -c "xwininfo -id $window | grep -q IsViewable" || fail "not restored"
 # Where a window first mapped iconic comes back is openbox's choice under
 # Wine; its size is the program's.
 read -r _ _ w h < <(geometry "$window")
 [ "$w $h" = "477 325" ] || fail "restored window is ${w}x$h"
 wmctrl -c Form1
-wait_exit 2000
+wait_exit
 [ "$code" = 0 ] || fail "exit code $code"
 echo "Windows show command test passed"

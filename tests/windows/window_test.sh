@@ -20,6 +20,6 @@ area_pixels "$x" "$y" "$w" "$h" "$work/pixels"
 check_picture "$work/pixels" "$r $g $b"
 
 wmctrl -c Form1
-wait_exit 1000
+wait_exit
 [ "$code" = 0 ] || fail "exit code $code after close"
 echo "Windows window test passed"
