@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint16_t width = 0, height = 0;
   if (!input.Take(width) || !input.Take(height)) return 0;
   TRasterCanvas canvas(width % 300, height % 300);
-  const std::vector<std::uint32_t> blank(canvas.Pixels(),
-                                         canvas.Pixels() + static_cast<std::size_t>(canvas.Width()) * canvas.Height());
+  const std::uint32_t* pixels = canvas.Memory().Pixels;
+  const std::vector<std::uint32_t> blank(pixels, pixels + static_cast<std::size_t>(canvas.Width()) * canvas.Height());
   const std::uint32_t background = PixelOf(clBtnFace);
 
   std::int32_t rect[4];
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     canvas.Pen.Color = clBtnFace;
     canvas.Brush.Color = clBtnFace;
     canvas.Ellipse(rect[0], rect[1], rect[2], rect[3]);
-    Check(std::equal(blank.begin(), blank.end(), canvas.Pixels()));
+    Check(std::equal(blank.begin(), blank.end(), canvas.Memory().Pixels));
   }
   return 0;
 }

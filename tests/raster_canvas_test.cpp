@@ -188,6 +188,39 @@ TEST(RasterCanvas, ResizeKeepsWhatStaysInside) {
   EXPECT_TRUE(canvas.ChangedRects().empty());
 }
 
+// A window's own picture as the memory: rows wider than the picture, the old
+// memory gone as soon as the new one is asked for.
+TEST(RasterCanvas, MovesIntoGivenMemoryKeepingThePicture) {
+  TRasterCanvas canvas(12, 12);
+  Show(canvas, 1, 1, 11, 11);
+  const auto before = Picture(canvas);
+  constexpr std::uint32_t kForeign = 0xDEADu;
+  std::vector<std::uint32_t> first(12 * 16, kForeign);
+  canvas.MoveTo([&] { return TPixelMemory{first.data(), 12, 12, 16}; });
+  EXPECT_EQ(Picture(canvas), before);
+  for (int y = 0; y < 12; ++y) {
+    for (int x = 12; x < 16; ++x) ASSERT_EQ(first[static_cast<std::size_t>(y * 16 + x)], kForeign) << x << "," << y;
+  }
+
+  std::vector<std::uint32_t> second(8 * 14, kForeign);
+  canvas.MoveTo([&] {
+    std::fill(first.begin(), first.end(), kForeign);
+    return TPixelMemory{second.data(), 8, 14, 8};
+  });
+  const auto after = Picture(canvas);
+  for (int y = 0; y < 14; ++y) {
+    EXPECT_EQ(after[y], y < 12 ? before[y].substr(0, 8) : std::string(8, '.')) << "row " << y;
+  }
+  EXPECT_TRUE(canvas.ChangedRects().empty());
+  Show(canvas, 0, 0, 8, 8);
+  EXPECT_EQ(second[4 * 8 + 4], kFill);
+
+  canvas.MoveTo([] { return TPixelMemory{}; });  // none to be had
+  EXPECT_EQ(canvas.Width(), 0);
+  Show(canvas, 0, 0, 10, 10);
+  EXPECT_TRUE(canvas.ChangedRects().empty());
+}
+
 TEST(RasterCanvas, RecordsWhatItChangedClippedToItself) {
   TRasterCanvas canvas(30, 30);
   Show(canvas, -5, 20, 10, 40);
@@ -199,7 +232,7 @@ TEST(RasterCanvas, RecordsWhatItChangedClippedToItself) {
 
   // More rectangles than the list holds merge, and still cover every change.
   for (int i = 0; i < 20; ++i) Show(canvas, i, i, i + 3, i + 3);
-  EXPECT_LE(canvas.ChangedRects().size(), 8u);
+  EXPECT_LE(canvas.ChangedRects().size(), MaxChangedRects);
   for (int y = 0; y < 30; ++y) {
     for (int x = 0; x < 30; ++x) {
       if (canvas.Pixel(x, y) == kBackground) continue;

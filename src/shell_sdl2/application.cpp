@@ -1,14 +1,16 @@
 // The SDL2 shell: makes the main form's window, runs the message loop on the
 // main thread, delivers its timers' ticks and shows the error boxes.
-// Supported: X11 under a window manager, and SDL's dummy driver for tests.
-// Not supported: more than one form (only the first gets a window). SDL2's
-// X11 message box draws no icon.
+// Supported: X11 with or without a window manager, screens of 15 to 32 bits
+// a pixel, and SDL's dummy driver for tests.
+// Not supported: more than one form (only the first gets a window); 8-bit
+// screens (start-up says so). SDL2's X11 message box draws no icon.
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
+#include <climits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,10 +28,16 @@
 
 namespace {
 
+// The program file's name without its directory and extension.
 std::string ProgramName() {
-  std::error_code error;
-  const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string("strelka") : path.stem().string();
+  std::array<char, PATH_MAX> path{};
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0) return "strelka";
+  std::string name(path.data(), static_cast<std::size_t>(length));
+  name.erase(0, name.find_last_of('/') + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot != 0) name.resize(dot);
+  return name;
 }
 
 [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what + ": " + SDL_GetError()); }
@@ -55,7 +63,7 @@ struct TApplication::Shell {
   }
 
   void MakeWindow(TForm& design);
-  void PlaceFrame(const TForm& design);
+  void PlaceFrameOnceBordersKnown();
   void Loop();
   bool Handle(const SDL_Event& event);  // false once the program is to end
   void RunDueTimers();
@@ -63,19 +71,24 @@ struct TApplication::Shell {
   void Tick(TimerState& state);
   void HoldTimersUntilNow();
   void ShowError(const std::exception_ptr& error);
-  void TakeClientSize();
+  void FollowWindow();
+  void MoveIntoSurface();
   void Present(std::span<const TPixelRect> rects);
   void PresentAll();
 
   std::unique_ptr<TForm> form;
   SDL_Window* window = nullptr;
   TX11Link x11;
+  // The picture is SDL's window surface. Where its pixels are laid out as
+  // the canvas's, the canvas draws straight into it; otherwise (16-bit
+  // screens, 32-bit visuals with alpha) the canvas keeps pixels of its own
+  // and `picture` shows them to SDL, which converts each change.
   TRasterCanvas canvas{0, 0};
-  SDL_Surface* picture = nullptr;  // the canvas's pixels, as SDL sees them
+  bool direct = false;
+  SDL_Surface* picture = nullptr;
+  std::uint64_t placeBy = 0;  // while the frame waits for its borders
   std::vector<TimerState> timers;
 };
-
-TApplication::TApplication() : Title(ProgramName()), shell_(std::make_unique<Shell>()) {}
 
 TApplication::~TApplication() = default;
 
@@ -85,6 +98,9 @@ TApplication application;
 TApplication* Application = &application;
 
 void TApplication::Initialize() {
+  Title = ProgramName();
+  shell_ = std::make_unique<Shell>();
+  PrepareX11Video();
   // Only real displays: by default SDL would fall back to an invisible
   // offscreen window. SDL_VIDEODRIVER in the environment still wins.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
@@ -97,6 +113,7 @@ void TApplication::Initialize() {
 }
 
 void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
+  if (!shell_) throw std::logic_error("The application is not initialised");
   if (shell_->form) throw std::logic_error("This application shows one form only");
   shell_->MakeWindow(*form);
   // Timers are deadlines of the message loop: no timer thread, nothing that
@@ -106,10 +123,10 @@ void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
 }
 
 void TApplication::Run() {
-  if (shell_->window == nullptr) return;
+  if (!shell_ || shell_->window == nullptr) return;
   SDL_ShowWindow(shell_->window);
-  shell_->PlaceFrame(*shell_->form);
   shell_->PresentAll();
+  shell_->placeBy = SDL_GetTicks64() + 500;
   shell_->Loop();
 }
 
@@ -129,29 +146,42 @@ void TApplication::Shell::MakeWindow(TForm& design) {
     SDL_FreeSurface(iconSurface);
   }
 
-  x11 = LinkX11(window);
-  TakeClientSize();
+  // Never a window that silently shows nothing.
+  const SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr) Fail("The display cannot show the window");
+  if (SDL_ISPIXELFORMAT_INDEXED(surface->format->format) || surface->format->BitsPerPixel < 15) {
+    throw std::runtime_error("The display cannot show the window: it has " +
+                             std::to_string(surface->format->BitsPerPixel) + " bits a pixel, 15 or more are needed");
+  }
+  direct = surface->format->format == SDL_PIXELFORMAT_RGB888;
+  const std::uint32_t face = PixelOf(design.Color);
+  x11 = LinkX11(window, SDL_MapRGB(surface->format, face >> 16 & 0xFF, face >> 8 & 0xFF, face & 0xFF),
+                Application->Title);
+  FollowWindow();
   design.Canvas = &canvas;
 }
 
 // SDL places and sizes the client area; the designed values are the frame's.
-// The window manager's borders are known only some time after the map, and
-// never without a window manager, so wait for them with a bound.
-void TApplication::Shell::PlaceFrame(const TForm& design) {
+// The window manager's borders are known some time after the map, and never
+// without a window manager: the loop runs meanwhile, and gives up after half
+// a second.
+void TApplication::Shell::PlaceFrameOnceBordersKnown() {
+  if (placeBy == 0) return;
   int top = 0, left = 0, bottom = 0, right = 0;
-  const std::uint64_t giveUp = SDL_GetTicks64() + 500;
-  while (SDL_GetTicks64() < giveUp) {
-    SDL_PumpEvents();
-    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return;  // not on this driver
-    if (top != 0 || left != 0 || bottom != 0 || right != 0) break;
-    SDL_Delay(2);
+  if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) {
+    placeBy = 0;  // not on this driver
+    return;
   }
-  if (top == 0 && left == 0 && bottom == 0 && right == 0) return;  // no frame: the client is the window
+  if (top == 0 && left == 0 && bottom == 0 && right == 0) {
+    if (SDL_GetTicks64() >= placeBy) placeBy = 0;  // no frame: the client is the window
+    return;
+  }
+  placeBy = 0;
   // Started maximised or minimised by the desktop: leave the window as it is.
   if ((SDL_GetWindowFlags(window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) != 0) return;
-  SDL_SetWindowSize(window, design.Width - left - right, design.Height - top - bottom);
-  SDL_SetWindowPosition(window, design.Left + left, design.Top + top);
-  TakeClientSize();
+  SDL_SetWindowSize(window, form->Width - left - right, form->Height - top - bottom);
+  SDL_SetWindowPosition(window, form->Left + left, form->Top + top);
+  FollowWindow();
 }
 
 void TApplication::Shell::Loop() {
@@ -165,8 +195,27 @@ void TApplication::Shell::Loop() {
         ShowError(std::current_exception());
       }
     }
+    PlaceFrameOnceBordersKnown();
     WaitForEvents();
   }
+}
+
+bool TApplication::Shell::Handle(const SDL_Event& event) {
+  if (event.type == SDL_QUIT) return false;
+  if (event.type != SDL_WINDOWEVENT || event.window.windowID != SDL_GetWindowID(window)) return true;
+  switch (event.window.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      return false;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      FollowWindow();
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      PresentAll();
+      break;
+    default:
+      break;
+  }
+  return true;
 }
 
 void TApplication::Shell::RunDueTimers() {
@@ -196,25 +245,6 @@ void TApplication::Shell::WaitForEvents() {
   }
 }
 
-bool TApplication::Shell::Handle(const SDL_Event& event) {
-  if (event.type == SDL_QUIT) return false;
-  if (event.type != SDL_WINDOWEVENT || event.window.windowID != SDL_GetWindowID(window)) return true;
-  switch (event.window.event) {
-    case SDL_WINDOWEVENT_CLOSE:
-      return false;
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-      TakeClientSize();
-      PresentAll();
-      break;
-    case SDL_WINDOWEVENT_EXPOSED:
-      PresentAll();
-      break;
-    default:
-      break;
-  }
-  return true;
-}
-
 void TApplication::Shell::Tick(TimerState& state) {
   canvas.ClearChangedRects();
   std::exception_ptr error;
@@ -240,39 +270,62 @@ void TApplication::Shell::HoldTimersUntilNow() {
   for (TimerState& state : timers) state.due = now + state.timer->Interval;
 }
 
-// The canvas follows the client area: what stays inside keeps its colour,
-// new pixels get the background.
-void TApplication::Shell::TakeClientSize() {
-  int width = 0, height = 0;
-  SDL_GetWindowSize(window, &width, &height);
-  if (picture != nullptr && width == canvas.Width() && height == canvas.Height()) return;
-  canvas.Resize(width, height);
-  SDL_FreeSurface(picture);
-  // Blitting only reads from this surface.
-  picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(canvas.Pixels()), canvas.Width(),
-                                               canvas.Height(), 32, canvas.Width() * 4, SDL_PIXELFORMAT_RGB888);
+// The picture follows the client area: what stays inside keeps its colour,
+// new pixels get the background. A size change makes SDL's surface anew on
+// the next fetch, and frees the old one then.
+void TApplication::Shell::FollowWindow() {
+  if (direct) {
+    MoveIntoSurface();
+  } else {
+    const SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (surface == nullptr) return;
+    if (picture == nullptr || surface->w != canvas.Width() || surface->h != canvas.Height()) {
+      canvas.Resize(surface->w, surface->h);
+      SDL_FreeSurface(picture);
+      const TPixelMemory& memory = canvas.Memory();
+      // Blitting only reads from this surface.
+      picture = SDL_CreateRGBSurfaceWithFormatFrom(memory.Pixels, memory.Width, memory.Height, 32, memory.Pitch * 4,
+                                                   SDL_PIXELFORMAT_RGB888);
+    }
+  }
+  PresentAll();
+}
+
+void TApplication::Shell::MoveIntoSurface() {
+  canvas.MoveTo([this] {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (surface == nullptr) return TPixelMemory{};
+    return TPixelMemory{static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch / 4};
+  });
 }
 
 void TApplication::Shell::Present(std::span<const TPixelRect> rects) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (surface == nullptr || picture == nullptr || rects.empty()) return;
-  // The window may have changed size since the canvas last followed it (a
-  // tick can come before the event is handled): follow it now.
-  if (surface->w != canvas.Width() || surface->h != canvas.Height()) {
-    TakeClientSize();
-    const TPixelRect all{0, 0, canvas.Width(), canvas.Height()};
-    return Present({&all, 1});
-  }
-  std::array<SDL_Rect, 8> shown{};
+  std::array<SDL_Rect, MaxChangedRects> shown{};
   int count = 0;
   for (const TPixelRect& rect : rects) {
-    SDL_Rect from{rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top};
-    SDL_Rect to = from;
-    SDL_BlitSurface(picture, &from, surface, &to);  // leaves `to` clipped to the surface
     // SDL passes empty rectangles on to X, which ends the program for them.
-    if (to.w > 0 && to.h > 0) shown[static_cast<std::size_t>(count++)] = to;
+    if (rect.Right <= rect.Left || rect.Bottom <= rect.Top || count == static_cast<int>(shown.size())) continue;
+    shown[static_cast<std::size_t>(count++)] = {rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top};
   }
-  if (count > 0) SDL_UpdateWindowSurfaceRects(window, shown.data(), count);
+  if (count == 0) return;
+  if (!direct) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (surface == nullptr || picture == nullptr) return;
+    // The window may have changed size since the canvas last followed it
+    // (a tick can come before the event is handled): follow it now.
+    if (surface->w != canvas.Width() || surface->h != canvas.Height()) return FollowWindow();
+    for (int i = 0; i < count; ++i) {
+      SDL_Rect to = shown[static_cast<std::size_t>(i)];
+      SDL_BlitSurface(picture, &shown[static_cast<std::size_t>(i)], surface, &to);
+    }
+  }
+  // Fails when the surface went with a size change not yet followed: follow
+  // it now, and show the whole picture once.
+  if (SDL_UpdateWindowSurfaceRects(window, shown.data(), count) != 0 && direct) {
+    MoveIntoSurface();
+    const SDL_Rect whole{0, 0, canvas.Width(), canvas.Height()};
+    if (whole.w > 0 && whole.h > 0) SDL_UpdateWindowSurfaceRects(window, &whole, 1);
+  }
 }
 
 void TApplication::Shell::PresentAll() {

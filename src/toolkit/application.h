@@ -9,15 +9,19 @@
 // The platform shell that the build links defines its members.
 class TApplication {
  public:
-  TApplication();
+  // Nothing here can fail: the object is made before the program's entry,
+  // where no error could be shown. The work is done by Initialize.
+  TApplication() noexcept = default;
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
   ~TApplication();
 
   // The program file's name without directory and extension: the caption of
-  // error boxes and the name the desktop shows for the program.
+  // error boxes and the name the desktop shows for the program. Set by
+  // Initialize.
   std::string Title;
 
+  // Brings up the platform's side of the application.
   void Initialize();
 
   // Makes a form and its hidden window; the first becomes the main window.

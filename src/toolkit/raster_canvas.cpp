@@ -110,25 +110,56 @@ void TRasterCanvas::Resize(int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   const UInt count = static_cast<UInt>(width) * static_cast<UInt>(height);
-  if (count > pixels_.max_size()) throw std::length_error("canvas too large");
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(count), PixelOf(clBtnFace));
-  const int keepWidth = std::min(width, width_), keepHeight = std::min(height, height_);
-  for (int y = 0; y < keepHeight; ++y) {
-    const auto from = pixels_.begin() + static_cast<std::ptrdiff_t>(Index(0, y));
-    std::copy(from, from + keepWidth,
-              pixels.begin() + static_cast<std::ptrdiff_t>(y) * static_cast<std::ptrdiff_t>(width));
+  if (count > own_.max_size()) throw std::length_error("canvas too large");
+  const std::vector<std::uint32_t> drawn = CopyDrawn();
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(count));  // may throw: nothing has changed yet
+  own_ = std::move(pixels);
+  Take({own_.data(), width, height, width}, drawn);
+}
+
+void TRasterCanvas::MoveTo(const std::function<TPixelMemory()>& memory) {
+  const std::vector<std::uint32_t> drawn = CopyDrawn();
+  memory_ = {};  // may be gone once `memory` is called
+  own_ = {};
+  Take(memory(), drawn);
+}
+
+// The drawn part's pixels, row by row.
+std::vector<std::uint32_t> TRasterCanvas::CopyDrawn() const {
+  std::vector<std::uint32_t> drawn;
+  drawn.reserve(static_cast<std::size_t>(drawn_.Right - drawn_.Left) * static_cast<std::size_t>(drawn_.Bottom - drawn_.Top));
+  for (int y = drawn_.Top; y < drawn_.Bottom; ++y) {
+    const std::uint32_t* row = memory_.Pixels + Index(0, y);
+    drawn.insert(drawn.end(), row + drawn_.Left, row + drawn_.Right);
   }
-  pixels_ = std::move(pixels);
-  width_ = width;
-  height_ = height;
+  return drawn;
+}
+
+// Fills the new memory with the background and puts back the drawn part
+// where it stays inside.
+void TRasterCanvas::Take(const TPixelMemory& memory, const std::vector<std::uint32_t>& drawn) {
+  const TPixelRect was = drawn_;
+  memory_ = memory;
+  if (memory_.Pixels == nullptr || memory_.Width <= 0 || memory_.Height <= 0) memory_ = {};
+  const std::uint32_t background = PixelOf(clBtnFace);
+  for (int y = 0; y < memory_.Height; ++y) {
+    std::fill_n(memory_.Pixels + Index(0, y), memory_.Width, background);
+  }
+  drawn_ = {was.Left, was.Top, std::min(was.Right, memory_.Width), std::min(was.Bottom, memory_.Height)};
+  if (drawn_.Left >= drawn_.Right || drawn_.Top >= drawn_.Bottom) drawn_ = {};
+  const auto wasWidth = static_cast<std::size_t>(was.Right - was.Left);
+  for (int y = drawn_.Top; y < drawn_.Bottom; ++y) {
+    const auto from = drawn.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y - was.Top) * wasWidth);
+    std::copy(from, from + (drawn_.Right - drawn_.Left), memory_.Pixels + Index(drawn_.Left, y));
+  }
   changedCount_ = 0;
 }
 
 void TRasterCanvas::Ellipse(int left, int top, int right, int bottom) {
   const Int l = std::min(left, right), r = std::max(left, right);
   const Int t = std::min(top, bottom), b = std::max(top, bottom);
-  const Int x0 = std::max<Int>(l, 0), x1 = std::min<Int>(r, width_);
-  const Int y0 = std::max<Int>(t, 0), y1 = std::min<Int>(b, height_);
+  const Int x0 = std::max<Int>(l, 0), x1 = std::min<Int>(r, memory_.Width);
+  const Int y0 = std::max<Int>(t, 0), y1 = std::min<Int>(b, memory_.Height);
   if (x0 >= x1 || y0 >= y1) return;  // empty, or wholly outside the buffer
 
   const auto w = static_cast<UInt>(r - l), h = static_cast<UInt>(b - t);
@@ -147,7 +178,7 @@ void TRasterCanvas::Paint(const Rows& shape, std::int64_t l, std::int64_t t, std
   std::uint32_t* row = nullptr;
   const auto span = [&](Int from, Int to, std::uint32_t pixel) {  // clipped to the row
     from = std::max<Int>(from, 0);
-    to = std::min<Int>(to, width_);
+    to = std::min<Int>(to, memory_.Width);
     for (Int x = from; x < to; ++x) row[x] = pixel;
   };
   Int above = shape.FirstInside(y0 - 1 - t);
@@ -155,7 +186,7 @@ void TRasterCanvas::Paint(const Rows& shape, std::int64_t l, std::int64_t t, std
   for (Int y = y0; y < y1; ++y) {
     const Int below = shape.FirstInside(y + 1 - t);
     if (here != shape.None()) {
-      row = pixels_.data() + Index(0, static_cast<int>(y));
+      row = memory_.Pixels + Index(0, static_cast<int>(y));
       // Rows are centred alike, so the pixels whose four neighbours are all
       // inside are those within this row's span less its ends and within
       // the spans above and below.
@@ -176,6 +207,10 @@ void TRasterCanvas::Paint(const Rows& shape, std::int64_t l, std::int64_t t, std
 }
 
 void TRasterCanvas::AddChanged(const TPixelRect& rect) {
+  drawn_ = drawn_.Left >= drawn_.Right ? rect
+                                       : TPixelRect{std::min(drawn_.Left, rect.Left), std::min(drawn_.Top, rect.Top),
+                                                    std::max(drawn_.Right, rect.Right),
+                                                    std::max(drawn_.Bottom, rect.Bottom)};
   for (std::size_t i = 0; i < changedCount_; ++i) {
     const TPixelRect& known = changed_[i];
     if (rect.Left >= known.Left && rect.Top >= known.Top && rect.Right <= known.Right && rect.Bottom <= known.Bottom) {

@@ -47,19 +47,27 @@ hang_ms=60000
 start_desktop() {
   start_display "${1:-24}"
   openbox --sm-disable ${OPENBOX_CONFIG:+--config-file "$OPENBOX_CONFIG"} >/dev/null 2>&1 &
-  started+=($!)
+  openbox_pid=$!
+  started+=($openbox_pid)
   poll "$hang_ms" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
     fail "openbox did not start"
   wait_managing
 }
 
+# Ends the desktop's window manager and X server.
+stop_desktop() {
+  kill "$openbox_pid" "$xvfb_pid" 2>/dev/null || true
+  wait "$openbox_pid" "$xvfb_pid" 2>/dev/null || true
+}
+
 # Xvfb servers started at the same moment sometimes come up with a display
 # no client can open; so servers start one at a time across the machine
 # (a lock), and one that does not answer its first client is started again.
+# Sets xvfb_pid.
 start_display() {
   local depth=$1 attempt lock xvfb
   for attempt in 1 2 3 4 5; do
-    exec {lock}>>/tmp/strelka-xvfb.lock 2>/dev/null || exec {lock}>/dev/null
+    { exec {lock}>>/tmp/strelka-xvfb.lock; } 2>/dev/null || exec {lock}>/dev/null
     flock "$lock" 2>/dev/null || true
     : >"$work/display"
     Xvfb -displayfd 3 -screen 0 "1280x1024x$depth" -nolisten tcp 3>"$work/display" {lock}>&- \
@@ -68,6 +76,7 @@ start_display() {
     if poll "$hang_ms" sh -c "test -s '$work/display' || ! kill -0 $xvfb 2>/dev/null" && [ -s "$work/display" ] &&
       DISPLAY=":$(head -n1 "$work/display")" timeout 20 xprop -root >/dev/null 2>&1; then
       exec {lock}>&-
+      xvfb_pid=$xvfb
       started+=($xvfb)
       export DISPLAY=":$(head -n1 "$work/display")"
       return 0

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Losing the display ends the program with exit code 1 and one line on
+# standard error, and runs nothing on the dead connection (tearing SDL down
+# there spun at full CPU, deaf to SIGTERM): the X server ended (SIGTERM) or
+# killed (SIGKILL), and the window killed with xkill; ten times each.
+. "$(dirname "$0")/lib.sh"
+strelka=$1 rounds=${2:-10}
+
+for ((round = 1; round <= rounds; ++round)); do
+  for way in TERM KILL xkill; do
+    start_desktop
+    start_program "$strelka"
+    client=$(wait_window)
+    sleep "0.$((RANDOM % 3))$((RANDOM % 10))"
+    case $way in
+      xkill) xkill -id "$client" >/dev/null ;;
+      *) kill -s "$way" "$xvfb_pid" ;;
+    esac
+    # Ten seconds bound a program stuck on the dead connection.
+    wait_exit 10000
+    stop_desktop
+    [ "$code" = 1 ] || fail "round $round, $way: exit code $code"
+    [ "$(wc -l <"$work/stderr")" = 1 ] && grep -q "^$(basename "$strelka"): Lost the connection to the display :" "$work/stderr" ||
+      fail "round $round, $way: standard error: $(cat "$work/stderr")"
+  done
+done
+echo "lost display test passed: $rounds rounds of each, $(cat "$work/stderr")"
