@@ -5,6 +5,7 @@ set -euo pipefail
 
 work=$(mktemp -d)
 started=()
+xvfb_pid=""
 at_exit=()  # commands to run first when the test ends
 cleanup() {
   local command pid deadline=$(($(date +%s) + 2))
@@ -15,6 +16,7 @@ cleanup() {
     while kill -0 "$pid" 2>/dev/null && [ "$(date +%s)" -le "$deadline" ]; do sleep 0.05; done
     kill -KILL "$pid" 2>/dev/null || true
   done
+  [ -z "$xvfb_pid" ] || stop_display TERM
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -44,44 +46,77 @@ hang_ms=60000
 
 # A display of our own on a free number (screen depth DEPTH, 24 by default),
 # and openbox on it (with the configuration file OPENBOX_CONFIG, if set).
+# Under load openbox now and then fails to open a fresh display that other
+# clients open before and after (about 1 start in 100, 8 at a time on two
+# CPUs): then the desktop is started again.
 start_desktop() {
-  start_display "${1:-24}"
-  openbox --sm-disable ${OPENBOX_CONFIG:+--config-file "$OPENBOX_CONFIG"} >/dev/null 2>&1 &
-  openbox_pid=$!
-  started+=($openbox_pid)
-  poll "$hang_ms" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
-    fail "openbox did not start"
-  wait_managing
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    start_display "${1:-24}"
+    openbox --sm-disable ${OPENBOX_CONFIG:+--config-file "$OPENBOX_CONFIG"} >"$work/openbox.log" 2>&1 &
+    openbox_pid=$!
+    started+=($openbox_pid)
+    if poll "$hang_ms" sh -c "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+        ! kill -0 $openbox_pid 2>/dev/null" && kill -0 "$openbox_pid" 2>/dev/null; then
+      wait_managing
+      return 0
+    fi
+    echo "desktop attempt $attempt on $DISPLAY failed (Xvfb $(kill -0 "$xvfb_pid" 2>/dev/null && echo running ||
+      echo ended)): $(cat "$work/openbox.log")" >&2
+    stop_desktop
+  done
+  fail "openbox did not start"
 }
 
 # Ends the desktop's window manager and X server.
 stop_desktop() {
-  kill "$openbox_pid" "$xvfb_pid" 2>/dev/null || true
-  wait "$openbox_pid" "$xvfb_pid" 2>/dev/null || true
+  kill "$openbox_pid" 2>/dev/null || true
+  wait "$openbox_pid" 2>/dev/null || true
+  stop_display TERM
+}
+
+# X servers start and end one at a time across the machine: one that starts
+# while another ends can take the ending one's display number, and its first
+# client then reaches the old server. Taken with take_display_lock, given
+# back with give_display_lock.
+take_display_lock() {
+  { exec {display_lock}>>/tmp/strelka-xvfb.lock; } 2>/dev/null || exec {display_lock}>/dev/null
+  flock "$display_lock" 2>/dev/null || true
+}
+give_display_lock() { exec {display_lock}>&-; }
+
+# Ends the display's X server with SIGNAL and waits until it has gone.
+stop_display() {
+  [ -n "$xvfb_pid" ] || return 0
+  take_display_lock
+  kill -s "$1" "$xvfb_pid" 2>/dev/null || true
+  local until=$(($(now_ms) + 10000))
+  while kill -0 "$xvfb_pid" 2>/dev/null && [ "$(now_ms)" -lt "$until" ]; do sleep 0.02; done
+  kill -KILL "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+  give_display_lock
 }
 
 # Xvfb servers started at the same moment sometimes come up with a display
-# no client can open; so servers start one at a time across the machine
-# (a lock), and one that does not answer its first client is started again.
-# Sets xvfb_pid.
+# no client can open: they start one at a time (the lock above), and one
+# that does not answer its first client is started again. Sets xvfb_pid.
 start_display() {
-  local depth=$1 attempt lock xvfb
+  local depth=$1 attempt xvfb
   for attempt in 1 2 3 4 5; do
-    { exec {lock}>>/tmp/strelka-xvfb.lock; } 2>/dev/null || exec {lock}>/dev/null
-    flock "$lock" 2>/dev/null || true
+    take_display_lock
     : >"$work/display"
-    Xvfb -displayfd 3 -screen 0 "1280x1024x$depth" -nolisten tcp 3>"$work/display" {lock}>&- \
+    Xvfb -displayfd 3 -screen 0 "1280x1024x$depth" -nolisten tcp 3>"$work/display" {display_lock}>&- \
       >"$work/xvfb.log" 2>&1 &
     xvfb=$!
     if poll "$hang_ms" sh -c "test -s '$work/display' || ! kill -0 $xvfb 2>/dev/null" && [ -s "$work/display" ] &&
       DISPLAY=":$(head -n1 "$work/display")" timeout 20 xprop -root >/dev/null 2>&1; then
-      exec {lock}>&-
+      give_display_lock
       xvfb_pid=$xvfb
-      started+=($xvfb)
       export DISPLAY=":$(head -n1 "$work/display")"
       return 0
     fi
-    exec {lock}>&-
+    give_display_lock
     echo "Xvfb attempt $attempt failed: $(cat "$work/xvfb.log")" >&2
     kill -KILL "$xvfb" 2>/dev/null || true
     wait "$xvfb" 2>/dev/null || true
@@ -90,16 +125,24 @@ start_display() {
 }
 
 # The window manager's check property comes before it is ready to manage
-# new windows: wait until it has managed a probe window (set its WM_STATE).
+# new windows, and a window mapped in its first moments can be left
+# unmanaged for good. So wait until it has managed a probe window (set its
+# WM_STATE), making a new probe while one is left alone.
 wait_managing() {
-  xmessage -name strelka-wm-probe -geometry +0+0 probe >/dev/null 2>&1 &
-  local probe=$!
-  started+=($probe)
-  poll "$hang_ms" sh -c 'for w in $(xdotool search --classname "^strelka-wm-probe\$" 2>/dev/null); do
-      xprop -id "$w" WM_STATE 2>/dev/null | grep -q "window state" && exit 0; done; exit 1' ||
-    fail "the window manager manages no window"
-  kill "$probe" 2>/dev/null || true
-  wait "$probe" 2>/dev/null || true
+  local until=$(($(now_ms) + hang_ms)) probe
+  while [ "$(now_ms)" -lt "$until" ]; do
+    xmessage -name strelka-wm-probe -geometry +0+0 probe >/dev/null 2>&1 &
+    probe=$!
+    if poll 3000 sh -c 'for w in $(xdotool search --classname "^strelka-wm-probe\$" 2>/dev/null); do
+        xprop -id "$w" WM_STATE 2>/dev/null | grep -q "window state" && exit 0; done; exit 1'; then
+      kill "$probe" 2>/dev/null || true
+      wait "$probe" 2>/dev/null || true
+      return 0
+    fi
+    kill "$probe" 2>/dev/null || true
+    wait "$probe" 2>/dev/null || true
+  done
+  fail "the window manager manages no window"
 }
 
 # A wineserver of this test's own, detached from its pipes (else the test
@@ -178,19 +221,23 @@ area_pixels() {
     awk -F'[,:() ]+' 'NR > 1 {print $1, $2, $3, $4, $5}' >"$out"
 }
 
-# The client area's pixels of an X client window.
+# The client area's pixels of an X client window, read through the window's
+# own visual and colour map: the colours the screen shows while it has the
+# focus.
 client_pixels() {
-  local x y w h
-  read -r x y w h < <(geometry "$1")
-  area_pixels "$x" "$y" "$w" "$h" "$2"
+  import -window "$1" "$work/client.png"
+  convert "$work/client.png" -depth 8 txt:- |
+    awk -F'[,:() ]+' 'NR > 1 {print $1, $2, $3, $4, $5}' >"$2"
 }
 
-# Checks a client area's pixels after some ticks: the background colour
-# given, a black hub at 140..160, red tips only along the 0.1-radian ray at
-# radii 50..99, and nothing drawn outside pixels 46..254.
+# Checks a client area's pixels: the background colour given, a black hub
+# at 140..160, red tips only along the 0.1-radian ray at radii 50..99, and
+# nothing drawn outside pixels 46..254. After some ticks (the default) the
+# hub and some red must be there; with "first", before any tick, they may
+# not be yet.
 check_picture() {
-  local pixels=$1 background=$2
-  awk -v background="$background" '
+  local pixels=$1 background=$2 when=${3:-ticked}
+  awk -v background="$background" -v when="$when" '
     function near_ray(x, y,   dx, dy, along, across) {
       dx = x + 0.5 - 150; dy = y + 0.5 - 150
       along = dx * cos(0.1) + dy * sin(0.1); across = -dx * sin(0.1) + dy * cos(0.1)
@@ -202,12 +249,14 @@ check_picture() {
     $1 < 46 || $1 > 254 || $2 < 46 || $2 > 254 { print "drawn outside 46..254 at " $1 "," $2; bad = 1 }
     colour == "255 0 0" { red++; if (!near_ray($1, $2)) { print "red off the 0.1 ray at " $1 "," $2; bad = 1 } }
     colour == "0 0 0" && $1 >= 140 && $1 < 160 && $2 >= 140 && $2 < 160 { hub++ }
+    colour == "0 0 0" && !($1 >= 140 && $1 < 160 && $2 >= 140 && $2 < 160) && !near_ray($1, $2) {
+      print "black off the hub and the ray at " $1 "," $2; bad = 1 }
     END {
-      if (hub < 250) { print "the hub has only " hub + 0 " black pixels"; bad = 1 }
-      if (red < 50) { print "only " red + 0 " red pixels"; bad = 1 }
+      if (when != "first" && hub < 250) { print "the hub has only " hub + 0 " black pixels"; bad = 1 }
+      if (when != "first" && red < 50) { print "only " red + 0 " red pixels"; bad = 1 }
       if (seen < 100000) { print "the background is not " background; bad = 1 }
       exit bad
-    }' "$pixels" || fail "the picture is wrong"
+    }' "$pixels" >"$work/picture.log" || { head -n 20 "$work/picture.log"; fail "the picture is wrong"; }
 }
 
 # Waits for the program to end (at most `limit` ms, if given); sets `code` to

@@ -14,7 +14,7 @@ for ((round = 1; round <= rounds; ++round)); do
     sleep "0.$((RANDOM % 3))$((RANDOM % 10))"
     case $way in
       xkill) xkill -id "$client" >/dev/null ;;
-      *) kill -s "$way" "$xvfb_pid" ;;
+      *) stop_display "$way" ;;
     esac
     # Ten seconds bound a program stuck on the dead connection.
     wait_exit 10000

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Screens of other depths: on 16 and 30 bits the window shows the picture in
+# the true colours (16 bits: the nearest ones, 246 242 246 for the button
+# face); on 8 bits start-up fails with an "Application Error" box and exit 1,
+# never a window that silently shows nothing.
+. "$(dirname "$0")/lib.sh"
+strelka=$1
+
+for case in "16 246 242 246" "30 240 240 240"; do
+  read -r depth background <<<"$case"
+  start_desktop "$depth"
+  start_program "$strelka"
+  client=$(wait_window)
+  hand_drawn() { client_pixels "$client" "$work/pixels" && grep -qE ' 25[0-5] [0-9]+ [0-9]+$' "$work/pixels"; }
+  poll "$hang_ms" hand_drawn || fail "depth $depth: no hand drawn: $(cat "$work/stderr")"
+  sleep 1
+  client_pixels "$client" "$work/pixels"
+  check_picture "$work/pixels" "$background"
+  wmctrl -c Form1
+  wait_exit
+  [ "$code" = 0 ] && [ ! -s "$work/stderr" ] || fail "depth $depth: exit code $code, standard error: $(cat "$work/stderr")"
+  stop_desktop
+done
+
+start_desktop 8
+start_program "$strelka"
+dismiss "$(wait_named "Application Error")"
+wait_exit
+[ "$code" = 1 ] || fail "depth 8: exit code $code, not 1"
+grep -q '^Application Error: The display cannot show the window' "$work/stderr" || fail "depth 8: $(cat "$work/stderr")"
+echo "depth test passed: $(cat "$work/stderr")"
