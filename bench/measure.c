@@ -1,8 +1,11 @@
 /* Starts one program on the current X display and measures it: milliseconds
- * from start until its window is mapped, CPU seconds used (all threads) over
- * the following SECONDS, and peak RSS. Then ends it with SIGTERM.
+ * from start until its window is mapped, then over the following SECONDS the
+ * CPU seconds used and the wake-ups (voluntary context switches: each is a
+ * sleep ended), all threads together; at the end peak RSS, PSS and USS (the
+ * memory that is the program's alone). Then ends it with SIGTERM.
  * Usage: measure SECONDS PROGRAM [ARG...]
- * Prints: mapped MS, then: result MS CPU_SECONDS PEAK_RSS_KB THREADS */
+ * Prints: mapped MS, then:
+ *   result MS CPU_SECONDS PEAK_RSS_KB THREADS WAKEUPS PSS_KB USS_KB */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dirent.h>
@@ -18,6 +21,42 @@ static double now_ms(void) {
   struct timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+/* Voluntary context switches, summed over the process's threads. */
+static long wakeups(pid_t pid) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%d/task", (int)pid);
+  DIR* dir = opendir(path);
+  long total = 0;
+  if (dir == NULL) return -1;
+  struct dirent* entry;
+  while ((entry = readdir(dir)) != NULL) {
+    if (entry->d_name[0] == '.') continue;
+    char file[128], line[256];
+    snprintf(file, sizeof file, "%s/%s/status", path, entry->d_name);
+    FILE* f = fopen(file, "r");
+    while (f != NULL && fgets(line, sizeof line, f) != NULL) {
+      if (strncmp(line, "voluntary_ctxt_switches:", 24) == 0) total += strtol(line + 24, NULL, 10);
+    }
+    if (f != NULL) fclose(f);
+  }
+  closedir(dir);
+  return total;
+}
+
+/* A field of /proc/PID/smaps_rollup, in kB. */
+static long rollup_kb(pid_t pid, const char* field) {
+  char path[64], line[256];
+  snprintf(path, sizeof path, "/proc/%d/smaps_rollup", (int)pid);
+  FILE* f = fopen(path, "r");
+  long kb = 0;
+  const size_t n = strlen(field);
+  while (f != NULL && fgets(line, sizeof line, f) != NULL) {
+    if (strncmp(line, field, n) == 0 && line[n] == ':') kb = strtol(line + n + 1, NULL, 10);
+  }
+  if (f != NULL) fclose(f);
+  return kb;
 }
 
 /* Nanoseconds on a CPU, summed over the process's threads. */
@@ -92,13 +131,19 @@ int main(int argc, char** argv) {
   printf("mapped %.1f\n", mapped);
   fflush(stdout);
   int threads = 0;
+  /* A moment for start-up work that follows the map. */
+  usleep(500000);
   const double before = cpu_seconds(child, &threads);
+  const long woken = wakeups(child);
   usleep((useconds_t)(seconds * 1e6));
   const double used = cpu_seconds(child, &threads) - before;
+  const long woke = wakeups(child) - woken;
   const long rss = peak_rss_kb(child);
+  const long pss = rollup_kb(child, "Pss");
+  const long uss = rollup_kb(child, "Private_Clean") + rollup_kb(child, "Private_Dirty");
   kill(child, SIGTERM);
   waitpid(child, NULL, 0);
-  printf("result %.1f %.4f %ld %d\n", mapped, used, rss, threads);
+  printf("result %.1f %.4f %ld %d %ld %ld %ld\n", mapped, used, rss, threads, woke, pss, uss);
   XCloseDisplay(display);
   return mapped < 0;
 }

@@ -2,23 +2,14 @@
 // sanitizers in CI, where any leak, overflow or stray write shows.
 #include <gtest/gtest.h>
 
-#include "Unitmain.h"
+#include "headless_run.h"
 #include "support/counting_new.h"
-#include "toolkit/random.h"
-#include "toolkit/raster_canvas.h"
 
 TEST(Soak, AMillionTicksLeaveTenHandsAndAnIntactPicture) {
-  TRasterCanvas canvas(477, 325);
-  TForm1 form;
-  form.Canvas = &canvas;
-  Form1 = &form;
-  Lines = {};
-  RandomState = std::mt19937{};
+  THeadlessRun run;
+  const TRasterCanvas& canvas = run.Canvas;
   const std::int64_t before = test_heap::LiveBlocks();
-  for (int tick = 0; tick < 1'000'000; ++tick) {
-    form.Timer1Timer(&form.Timer1);
-    canvas.ClearChangedRects();
-  }
+  run.Tick(1'000'000);
   EXPECT_EQ(test_heap::LiveBlocks() - before, 10);
   EXPECT_EQ(LineIndex, 11);
   for (int y = 0; y < canvas.Height(); ++y) {
@@ -30,6 +21,4 @@ TEST(Soak, AMillionTicksLeaveTenHandsAndAnIntactPicture) {
       }
     }
   }
-  Form1 = nullptr;
-  Lines = {};
 }

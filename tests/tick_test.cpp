@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Unitmain.h"
+#include "headless_run.h"
 #include "support/counting_new.h"
 #include "support/recording_canvas.h"
 #include "toolkit/random.h"
@@ -120,13 +121,9 @@ TEST_F(Tick, OutOfMemoryKeepsTheTableWholeAndSkipsTheRest) {
 }
 
 TEST(TickOnPixels, DrawsTheHandAndTheHubInTheirColoursAndNothingElse) {
-  TRasterCanvas pixels(300, 300);
-  TForm1 form;
-  form.Canvas = &pixels;
-  Form1 = &form;
-  RandomState = std::mt19937{};
-  for (int tick = 0; tick < 200; ++tick) form.Timer1Timer(&form.Timer1);
-  Form1 = nullptr;
+  THeadlessRun run(300, 300);
+  run.Tick(200);
+  const TRasterCanvas& pixels = run.Canvas;
 
   const double r = Lines[10]->Radius;
   const int tipX = static_cast<int>(std::lround(150 + r * std::cos(0.1)));
@@ -142,6 +139,30 @@ TEST(TickOnPixels, DrawsTheHandAndTheHubInTheirColoursAndNothingElse) {
       ASSERT_TRUE(x >= 46 && x <= 254 && y >= 46 && y <= 254) << "drawn outside at " << x << "," << y;
     }
   }
+}
+
+// The run leaves the globals as it found them.
+TEST(TickOnPixels, AHeadlessRunRestoresTheGlobals) {
+  TForm1 mine;
+  Form1 = &mine;
+  Lines[3] = std::make_unique<Tline>(10, 10);
+  LineIndex = 7;
+  Random(50);
+  const std::mt19937 random = RandomState;
+  {
+    THeadlessRun run;
+    EXPECT_EQ(Form1, &run.Form);
+    EXPECT_EQ(Lines[3], nullptr);
+    run.Tick(3);
+    EXPECT_EQ(LineIndex, 11);
+  }
+  EXPECT_EQ(Form1, &mine);
+  ASSERT_NE(Lines[3], nullptr);
+  EXPECT_EQ(Lines[3]->CenterX, 5);
+  EXPECT_EQ(Lines[1], nullptr);
+  EXPECT_EQ(LineIndex, 7);
+  EXPECT_EQ(RandomState, random);
+  Form1 = nullptr;
   Lines = {};
 }
 

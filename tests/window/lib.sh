@@ -44,15 +44,16 @@ poll() {
 # be slow, and a test measures no speed.
 hang_ms=60000
 
-# A display of our own on a free number (screen depth DEPTH, 24 by default),
-# and openbox on it (with the configuration file OPENBOX_CONFIG, if set).
+# A display of our own on a free number (screen depth DEPTH, 24 by default,
+# and size SIZE, 1280x1024 by default), and openbox on it (with the
+# configuration file OPENBOX_CONFIG, if set).
 # Under load openbox now and then fails to open a fresh display that other
 # clients open before and after (about 1 start in 100, 8 at a time on two
 # CPUs): then the desktop is started again.
 start_desktop() {
   local attempt
   for attempt in 1 2 3 4 5; do
-    start_display "${1:-24}"
+    start_display "${1:-24}" "${2:-1280x1024}"
     openbox --sm-disable ${OPENBOX_CONFIG:+--config-file "$OPENBOX_CONFIG"} >"$work/openbox.log" 2>&1 &
     openbox_pid=$!
     started+=($openbox_pid)
@@ -102,11 +103,11 @@ stop_display() {
 # no client can open: they start one at a time (the lock above), and one
 # that does not answer its first client is started again. Sets xvfb_pid.
 start_display() {
-  local depth=$1 attempt xvfb
+  local depth=$1 size=${2:-1280x1024} attempt xvfb
   for attempt in 1 2 3 4 5; do
     take_display_lock
     : >"$work/display"
-    Xvfb -displayfd 3 -screen 0 "1280x1024x$depth" -nolisten tcp 3>"$work/display" {display_lock}>&- \
+    Xvfb -displayfd 3 -screen 0 "${size}x$depth" -nolisten tcp 3>"$work/display" {display_lock}>&- \
       >"$work/xvfb.log" 2>&1 &
     xvfb=$!
     if poll "$hang_ms" sh -c "test -s '$work/display' || ! kill -0 $xvfb 2>/dev/null" && [ -s "$work/display" ] &&
@@ -257,6 +258,13 @@ check_picture() {
       if (seen < 100000) { print "the background is not " background; bad = 1 }
       exit bad
     }' "$pixels" >"$work/picture.log" || { head -n 20 "$work/picture.log"; fail "the picture is wrong"; }
+}
+
+# Whether two picture files (of any format ImageMagick reads) have the same
+# pixels; with a third argument, a diff image is written there. The number
+# of pixels that differ goes to $work/compare.log.
+same_picture() {
+  compare -metric AE "$1" "$2" "${3:-null:}" 2>"$work/compare.log"
 }
 
 # Waits for the program to end (at most `limit` ms, if given); sets `code` to
