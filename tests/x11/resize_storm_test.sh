@@ -2,7 +2,9 @@
 # Resizes, minimise and restore, maximise and back, during ticks: the program
 # keeps running and drawing, and closes with 0. (Also run under the
 # sanitizers, where any stray write would end it.)
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../harness/base.sh"
+. "$(dirname "$0")/../harness/desktop.sh"
+. "$(dirname "$0")/../harness/picture.sh"
 strelka_faulty=$1
 ticks() { grep -c '^tick' "$work/stderr" || true; }
 

@@ -3,7 +3,8 @@
 # standard error, and runs nothing on the dead connection (tearing SDL down
 # there spun at full CPU, deaf to SIGTERM): the X server ended (SIGTERM) or
 # killed (SIGKILL), and the window killed with xkill; ten times each.
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../harness/base.sh"
+. "$(dirname "$0")/../harness/desktop.sh"
 strelka=$1 rounds=${2:-10}
 
 for ((round = 1; round <= rounds; ++round)); do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A minute of running: resident memory after 10 s and after 60 s is the same
 # within one page.
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../harness/base.sh"
+. "$(dirname "$0")/../harness/desktop.sh"
 strelka=$1
 rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$program/status"; }
 

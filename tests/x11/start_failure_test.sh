@@ -2,7 +2,7 @@
 # No display to be had: exit 1 at once, with the "Application Error" line on
 # standard error once, and no box tried elsewhere (a zenity on the PATH, as
 # on GNOME desktops, is not started).
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../harness/base.sh"
 strelka=$1
 
 mkdir "$work/bin"

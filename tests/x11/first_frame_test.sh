@@ -2,7 +2,9 @@
 # With no window manager (as under twm, or XWayland with no borders
 # published), the window shows the button face from its first frame, not
 # black while the program waits for borders that never come.
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../harness/base.sh"
+. "$(dirname "$0")/../harness/desktop.sh"
+. "$(dirname "$0")/../harness/picture.sh"
 strelka=$1
 
 start_display 24

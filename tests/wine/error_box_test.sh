@@ -2,11 +2,13 @@
 # The error box under Wine: a test build whose third tick runs out of memory.
 # The system keeps sending timer messages while the box is open; they must
 # not run ticks, so no second box comes.
-. "$(dirname "$0")/../window/lib.sh"
+. "$(dirname "$0")/../harness/base.sh"
+. "$(dirname "$0")/../harness/desktop.sh"
+. "$(dirname "$0")/../harness/wine.sh"
 strelka_faulty=$1
 caption=$(basename "$strelka_faulty" .exe)
 
-boxes() { xdotool search --onlyvisible --name "^$caption\$" 2>/dev/null | wc -l; }
+boxes() { windows_named "$caption" | wc -l; }
 ticks() { grep -c '^tick' "$work/stderr" || true; }
 export -f boxes ticks
 export caption work
@@ -14,8 +16,8 @@ export caption work
 start_desktop
 start_wineserver
 start_program env STRELKA_TEST_FAIL_TICKS=3 wine "$strelka_faulty"
-wait_window_named Form1 >/dev/null
-poll "$hang_ms" bash -c '[ "$(boxes)" -ge 1 ]' || fail "no error box appeared"
+wait_named Form1 >/dev/null
+box=$(wait_named "$caption")
 
 ticks_before=$(ticks)
 [ "$ticks_before" = 3 ] || fail "$ticks_before ticks before the box, not 3"
@@ -23,9 +25,7 @@ sleep 1
 [ "$(boxes)" = 1 ] || fail "$(boxes) boxes are open"
 [ "$(ticks)" = "$ticks_before" ] || fail "ticks ran while the box was open"
 
-box=$(xdotool search --onlyvisible --name "^$caption\$" | head -n1)
-xdotool windowactivate --sync "$box"
-xdotool key Return
+dismiss "$box"
 poll "$hang_ms" bash -c '[ "$(boxes)" = 0 ]' || fail "the box did not close"
 poll "$hang_ms" bash -c "[ \"\$(ticks)\" -gt $ticks_before ]" || fail "ticks did not resume"
 tr -d '\r' <"$work/stderr" |

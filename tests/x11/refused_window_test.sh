@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SDL refuses the window at start-up: an "Application Error" box, one line
 # on standard error, and exit code 1 once the box is dismissed.
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../harness/base.sh"
+. "$(dirname "$0")/../harness/desktop.sh"
 strelka_refusing=$1
 
 start_desktop

@@ -2,7 +2,8 @@
 # Closing at awkward moments ends the program with 0: while an error box is
 # open (it takes effect when the box is dismissed), and at moments spread
 # over a tick interval.
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../harness/base.sh"
+. "$(dirname "$0")/../harness/desktop.sh"
 strelka_faulty=$1
 caption=$(basename "$strelka_faulty")
 

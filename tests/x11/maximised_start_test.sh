@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Started maximised by the desktop (an openbox rule), the window stays
 # maximised: the frame fills the screen and the hands are drawn.
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../harness/base.sh"
+. "$(dirname "$0")/../harness/desktop.sh"
+. "$(dirname "$0")/../harness/picture.sh"
 strelka=$1
 
 cat >"$work/rc.xml" <<'XML'

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The show command the program is started with is honoured: maximised, or
 # minimised (iconic) until the user restores it.
-. "$(dirname "$0")/../window/lib.sh"
+. "$(dirname "$0")/../harness/base.sh"
+. "$(dirname "$0")/../harness/desktop.sh"
+. "$(dirname "$0")/../harness/wine.sh"
 strelka=$1
 unix_path=$(readlink -f "$strelka")
 
@@ -9,7 +11,7 @@ start_desktop
 start_wineserver
 
 start_program wine start /wait /max /unix "$unix_path"
-window=$(wait_window_named Form1)
+window=$(wait_named Form1)
 poll "$hang_ms" sh -c "xprop -id $window _NET_WM_STATE | grep -q MAXIMIZED_HORZ" || fail "not maximised"
 full_screen() { [ "$(geometry "$window")" = "0 0 1280 1024" ]; }
 poll "$hang_ms" full_screen || fail "maximised window at $(geometry "$window")"
@@ -18,8 +20,7 @@ wait_exit
 [ "$code" = 0 ] || fail "exit code $code"
 
 start_program wine start /wait /min /unix "$unix_path"
-poll "$hang_ms" sh -c "xdotool search --name '^Form1\$' >/dev/null" || fail "no window"
-window=$(xdotool search --name '^Form1$' | head -n1)
+window=$(wait_named Form1 all)
 poll "$hang_ms" sh -c "xprop -id $window WM_STATE | grep -q Iconic" || fail "not minimised: $(xprop -id "$window" WM_STATE)"
 wmctrl -a Form1
 poll "$hang_ms" sh -c "xwininfo -id $window | grep -q IsViewable" || fail "not restored"

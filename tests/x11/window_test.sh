@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The real program in a real window: frame, title, background, hands, close.
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../harness/base.sh"
+. "$(dirname "$0")/../harness/desktop.sh"
+. "$(dirname "$0")/../harness/picture.sh"
 strelka=$1
 
 start_desktop

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A short real run under valgrind's memcheck: no memory error and no block
 # definitely lost that the project's own code made.
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../harness/base.sh"
+. "$(dirname "$0")/../harness/desktop.sh"
 strelka=$1
 
 start_desktop

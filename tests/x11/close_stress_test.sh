@@ -6,7 +6,8 @@
 # with 0 and nothing on standard error.
 # Usage: close_stress_test.sh STRELKA STRELKA_FAULTY [CLOSES [AT_ONCE]]
 # (run it pinned to two CPUs: taskset -c 0,1)
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../harness/base.sh"
+. "$(dirname "$0")/../harness/desktop.sh"
 strelka=$1 strelka_faulty=$2 closes=${3:-200} at_once=${4:-8}
 
 # One worker: its own desktop, closes number FIRST, FIRST + AT_ONCE, ...

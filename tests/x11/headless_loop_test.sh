@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The whole loop on SDL's dummy driver: ticks arrive, a failing tick opens
 # one box while ticks are held, and signals end the program with 0.
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../harness/base.sh"
 strelka_headless=$1
 
 check_log() {

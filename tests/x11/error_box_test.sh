@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The real error box: a test build whose third tick runs out of memory.
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../harness/base.sh"
+. "$(dirname "$0")/../harness/desktop.sh"
+. "$(dirname "$0")/../harness/picture.sh"
 strelka_faulty=$1
 caption=$(basename "$strelka_faulty")
 

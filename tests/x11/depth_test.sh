@@ -3,7 +3,9 @@
 # the true colours (16 bits: the nearest ones, 246 242 246 for the button
 # face); on 8 bits start-up fails with an "Application Error" box and exit 1,
 # never a window that silently shows nothing.
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../harness/base.sh"
+. "$(dirname "$0")/../harness/desktop.sh"
+. "$(dirname "$0")/../harness/picture.sh"
 strelka=$1
 
 for case in "16 246 242 246" "30 240 240 240"; do

@@ -4,7 +4,8 @@
 # (tools/snapshot). The first frames are the blank window; each one after
 # them must equal the picture after that many ticks, pixel for pixel. On a
 # difference a diff image is kept and its path printed.
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../harness/base.sh"
+. "$(dirname "$0")/../harness/picture.sh"
 strelka=$1 snapshot=$2 ticks=${3:-12}
 kept=${TEST_OUTPUT_DIR:-$PWD}/dummy_frames_diff
 

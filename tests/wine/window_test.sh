@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The real strelka.exe under Wine: frame, title, background, hands, close.
-. "$(dirname "$0")/../window/lib.sh"
+. "$(dirname "$0")/../harness/base.sh"
+. "$(dirname "$0")/../harness/desktop.sh"
+. "$(dirname "$0")/../harness/wine.sh"
+. "$(dirname "$0")/../harness/picture.sh"
 strelka=$1 probe=$2
 
 start_desktop
 start_wineserver
 start_program wine "$strelka"
-window=$(wait_window_named Form1)
+window=$(wait_named Form1)
 
 [ "$(geometry "$window")" = "387 212 477 325" ] || fail "the window is at $(geometry "$window"), not 387 212 477 325"
 

@@ -1,0 +1,60 @@
+# What every test script here shares: a work folder, the processes it started
+# (all ended when the script ends, also when a test fails), failing, waiting
+# with a bound, and starting and awaiting the program under test.
+set -euo pipefail
+
+work=$(mktemp -d)
+started=()
+at_exit=()  # commands to run first when the test ends
+cleanup() {
+  local command pid deadline=$(($(date +%s) + 2))
+  for command in "${at_exit[@]}"; do eval "$command" || true; done
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # A program held in a modal box may not end on SIGTERM; do not wait forever.
+  for pid in "${started[@]}"; do
+    while kill -0 "$pid" 2>/dev/null && [ "$(date +%s)" -le "$deadline" ]; do sleep 0.05; done
+    kill -KILL "$pid" 2>/dev/null || true
+  done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# Runs "$@" every 20 ms until it succeeds or `limit` ms have passed.
+poll() {
+  local limit=$1
+  shift
+  local until=$(($(now_ms) + limit))
+  until "$@"; do
+    [ "$(now_ms)" -lt "$until" ] || return 1
+    sleep 0.02
+  done
+}
+
+# Waits for something that must happen bound only a hang: a busy machine may
+# be slow, and a test measures no speed.
+hang_ms=60000
+
+# Starts the program in the background with its standard error kept; sets
+# `program` to its process id.
+start_program() {
+  "$@" 2>"$work/stderr" &
+  program=$!
+  started+=($program)
+}
+
+# Waits for the program to end (at most `limit` ms, if given); sets `code` to
+# its exit code.
+wait_exit() {
+  local limit=${1:-$hang_ms}
+  poll "$limit" sh -c "! kill -0 $program 2>/dev/null" || fail "the program did not end within $limit ms"
+  code=0
+  wait "$program" || code=$?
+}

@@ -1,0 +1,160 @@
+# A private X display with a real window manager, and finding the program's
+# windows there. Needs base.sh.
+
+xvfb_pid=""
+at_exit+=('[ -z "$xvfb_pid" ] || stop_display TERM')
+
+# A display of our own on a free number (screen depth DEPTH, 24 by default,
+# and size SIZE, 1280x1024 by default), and openbox on it (with the
+# configuration file OPENBOX_CONFIG, if set).
+# Under load openbox now and then fails to open a fresh display that other
+# clients open before and after (about 1 start in 100, 8 at a time on two
+# CPUs): then the desktop is started again.
+start_desktop() {
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    start_display "${1:-24}" "${2:-1280x1024}"
+    openbox --sm-disable ${OPENBOX_CONFIG:+--config-file "$OPENBOX_CONFIG"} >"$work/openbox.log" 2>&1 &
+    openbox_pid=$!
+    started+=($openbox_pid)
+    if poll "$hang_ms" sh -c "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+        ! kill -0 $openbox_pid 2>/dev/null" && kill -0 "$openbox_pid" 2>/dev/null; then
+      wait_managing
+      return 0
+    fi
+    echo "desktop attempt $attempt on $DISPLAY failed (Xvfb $(kill -0 "$xvfb_pid" 2>/dev/null && echo running ||
+      echo ended)): $(cat "$work/openbox.log")" >&2
+    stop_desktop
+  done
+  fail "openbox did not start"
+}
+
+# Ends the desktop's window manager and X server.
+stop_desktop() {
+  kill "$openbox_pid" 2>/dev/null || true
+  wait "$openbox_pid" 2>/dev/null || true
+  stop_display TERM
+}
+
+# X servers start and end one at a time across the machine: one that starts
+# while another ends can take the ending one's display number, and its first
+# client then reaches the old server. Taken with take_display_lock, given
+# back with give_display_lock.
+take_display_lock() {
+  { exec {display_lock}>>/tmp/strelka-xvfb.lock; } 2>/dev/null || exec {display_lock}>/dev/null
+  flock "$display_lock" 2>/dev/null || true
+}
+give_display_lock() { exec {display_lock}>&-; }
+
+# Ends the display's X server with SIGNAL and waits until it has gone.
+stop_display() {
+  [ -n "$xvfb_pid" ] || return 0
+  take_display_lock
+  kill -s "$1" "$xvfb_pid" 2>/dev/null || true
+  local until=$(($(now_ms) + 10000))
+  while kill -0 "$xvfb_pid" 2>/dev/null && [ "$(now_ms)" -lt "$until" ]; do sleep 0.02; done
+  kill -KILL "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+  give_display_lock
+}
+
+# Xvfb servers started at the same moment sometimes come up with a display
+# no client can open: they start one at a time (the lock above), and one
+# that does not answer its first client is started again. Sets xvfb_pid.
+start_display() {
+  local depth=$1 size=${2:-1280x1024} attempt xvfb
+  for attempt in 1 2 3 4 5; do
+    take_display_lock
+    : >"$work/display"
+    Xvfb -displayfd 3 -screen 0 "${size}x$depth" -nolisten tcp 3>"$work/display" {display_lock}>&- \
+      >"$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    if poll "$hang_ms" sh -c "test -s '$work/display' || ! kill -0 $xvfb 2>/dev/null" && [ -s "$work/display" ] &&
+      DISPLAY=":$(head -n1 "$work/display")" timeout 20 xprop -root >/dev/null 2>&1; then
+      give_display_lock
+      xvfb_pid=$xvfb
+      export DISPLAY=":$(head -n1 "$work/display")"
+      return 0
+    fi
+    give_display_lock
+    echo "Xvfb attempt $attempt failed: $(cat "$work/xvfb.log")" >&2
+    kill -KILL "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+  done
+  fail "Xvfb did not start"
+}
+
+# The window manager's check property comes before it is ready to manage
+# new windows, and a window mapped in its first moments can be left
+# unmanaged for good. So wait until it has managed a probe window (set its
+# WM_STATE), making a new probe while one is left alone.
+wait_managing() {
+  local until=$(($(now_ms) + hang_ms)) probe
+  while [ "$(now_ms)" -lt "$until" ]; do
+    xmessage -name strelka-wm-probe -geometry +0+0 probe >/dev/null 2>&1 &
+    probe=$!
+    if poll 3000 sh -c 'for w in $(xdotool search --classname "^strelka-wm-probe\$" 2>/dev/null); do
+        xprop -id "$w" WM_STATE 2>/dev/null | grep -q "window state" && exit 0; done; exit 1'; then
+      kill "$probe" 2>/dev/null || true
+      wait "$probe" 2>/dev/null || true
+      return 0
+    fi
+    kill "$probe" 2>/dev/null || true
+    wait "$probe" 2>/dev/null || true
+  done
+  fail "the window manager manages no window"
+}
+
+# The program's visible top-level client window.
+find_window() {
+  xdotool search --onlyvisible --pid "$program" 2>/dev/null | head -n1
+}
+
+wait_window() {
+  poll "$hang_ms" sh -c "xdotool search --onlyvisible --pid $program >/dev/null 2>&1" || fail "no window appeared"
+  find_window
+}
+
+# The shown windows with exactly this name (with "all", hidden and minimised
+# ones too), as xwininfo lists them: xdotool's name search misses SDL's
+# message boxes, and the main window's class may carry the same name.
+windows_named() {
+  local window
+  for window in $(xwininfo -root -tree | grep -E "^ +0x[0-9a-f]+ \"$1\":" | awk '{print $1}'); do
+    [ "${2:-}" = all ] || xwininfo -id "$window" 2>/dev/null | grep -q IsViewable && echo "$window"
+  done
+  return 0
+}
+export -f windows_named
+
+# The first window with exactly this name, once there is one ("all": shown
+# or not).
+wait_named() {
+  poll "$hang_ms" bash -c "[ -n \"\$(windows_named '$1' ${2:-})\" ]" || fail "no window named $1"
+  windows_named "$1" "${2:-}" | head -n1
+}
+
+# Dismisses a message box with its default button.
+dismiss() {
+  xdotool windowactivate --sync "$1"
+  xdotool key Return
+}
+
+# The window manager's frame around a client: its ancestor below the root.
+frame_of() {
+  local window=$1 parent root
+  root=$(xwininfo -root | awk '/Window id:/{print $4}')
+  while :; do
+    parent=$(xwininfo -tree -id "$window" | awk '/Parent window id:/{print $4}')
+    [ "$parent" = "$root" ] && break
+    window=$parent
+  done
+  echo "$window"
+}
+
+# "X Y WIDTH HEIGHT" of a window, in screen pixels.
+geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+    /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
+}
