@@ -28,6 +28,8 @@ stress:
 # them under Wine, the program in Xvfb with openbox.
 test-windows:
 	scripts/install-deps windows
+	cmake --preset core -DSTRELKA_WERROR=$(WERROR)
+	cmake --build --preset core --target xpm_to_ico
 	cmake --preset windows -DSTRELKA_WERROR=$(WERROR)
 	cmake --build --preset windows
 	ctest --preset windows

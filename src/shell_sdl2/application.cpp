@@ -100,7 +100,7 @@ TApplication* Application = &application;
 void TApplication::Initialize() {
   Title = ProgramName();
   shell_ = std::make_unique<Shell>();
-  PrepareX11Video();
+  const TX11Preparation prepared;
   // Only real displays: by default SDL would fall back to an invisible
   // offscreen window. SDL_VIDEODRIVER in the environment still wins.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");

@@ -66,7 +66,7 @@ int ConnectionLost(Display* /*display*/) {
 
 }  // namespace
 
-void PrepareX11Video() {
+TX11Preparation::TX11Preparation() {
   // The input method would parse the locale's whole Compose table at start.
   setenv("XCOMPOSEFILE", "/dev/null", 1);
   // An address libdbus cannot use: it fails at once instead of connecting,
@@ -77,15 +77,18 @@ void PrepareX11Video() {
   setenv("SDL_VIDEO_X11_NODIRECTCOLOR", "1", 1);
 
   if (std::getenv("SDL_VIDEO_X11_VISUALID") != nullptr) return;
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return;  // SDL_Init says so
-  const VisualID visual = ChooseVisual(display);
-  if (visual != 0 && visual != XVisualIDFromVisual(DefaultVisual(display, DefaultScreen(display)))) {
+  display_ = XOpenDisplay(nullptr);
+  if (display_ == nullptr) return;  // SDL_Init says so
+  const VisualID visual = ChooseVisual(display_);
+  if (visual != 0 && visual != XVisualIDFromVisual(DefaultVisual(display_, DefaultScreen(display_)))) {
     std::array<char, 32> id{};
     std::snprintf(id.data(), id.size(), "0x%lx", visual);
     setenv("SDL_VIDEO_X11_VISUALID", id.data(), 1);
   }
-  XCloseDisplay(display);
+}
+
+TX11Preparation::~TX11Preparation() {
+  if (display_ != nullptr) XCloseDisplay(display_);
 }
 
 TX11Link LinkX11(SDL_Window* window, std::uint32_t background, const std::string& title) {

@@ -12,7 +12,19 @@ struct _XDisplay;
 // Before SDL_Init: no input method (the program takes no text), no D-Bus
 // (it uses no service, and with no session bus libdbus would start one),
 // true colours, and a visual SDL can draw on where the screen's own is not.
-void PrepareX11Video();
+// The connection that looked at the visuals stays open while the object
+// lives: keep it until SDL_Init has returned. An X server whose last client
+// leaves starts afresh, and refuses connections meanwhile.
+class TX11Preparation {
+ public:
+  TX11Preparation();
+  TX11Preparation(const TX11Preparation&) = delete;
+  TX11Preparation& operator=(const TX11Preparation&) = delete;
+  ~TX11Preparation();
+
+ private:
+  _XDisplay* display_ = nullptr;
+};
 
 struct TX11Link {
   _XDisplay* Display = nullptr;  // null: not X (SDL's dummy driver)

@@ -67,7 +67,9 @@ start_display() {
   for attempt in 1 2 3 4 5; do
     take_display_lock
     : >"$work/display"
-    Xvfb -displayfd 3 -screen 0 "${size}x$depth" -nolisten tcp 3>"$work/display" {display_lock}>&- \
+    # -noreset: a server whose last client leaves (the check below) starts
+    # afresh, refusing connections meanwhile.
+    Xvfb -displayfd 3 -screen 0 "${size}x$depth" -nolisten tcp -noreset 3>"$work/display" {display_lock}>&- \
       >"$work/xvfb.log" 2>&1 &
     xvfb=$!
     if poll "$hang_ms" sh -c "test -s '$work/display' || ! kill -0 $xvfb 2>/dev/null" && [ -s "$work/display" ] &&
@@ -112,7 +114,9 @@ find_window() {
 }
 
 wait_window() {
-  poll "$hang_ms" sh -c "xdotool search --onlyvisible --pid $program >/dev/null 2>&1" || fail "no window appeared"
+  poll "$hang_ms" sh -c "xdotool search --onlyvisible --pid $program >/dev/null 2>&1 || ! kill -0 $program 2>/dev/null"
+  [ -n "$(find_window)" ] || fail "no window appeared ($(kill -0 "$program" 2>/dev/null && echo running ||
+    echo "the program ended"): $(cat "$work/stderr"))"
   find_window
 }
 

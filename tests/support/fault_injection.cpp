@@ -11,6 +11,10 @@
 #include <new>
 #include <set>
 
+#include <algorithm>
+#include <array>
+
+#include "Unitmain.h"
 #include "strelka1.h"
 
 namespace {
@@ -41,11 +45,18 @@ int tick = 0;
 int alive = 0;
 int handsThisTick = 10;
 bool failed = false;
+// Blocks of a hand's size are hands once the form exists (before, the
+// program's name, say, may be as long); those handed out are kept, so that
+// only they count when they go.
+bool formMade = false;
+std::array<void*, 64> hands{};
 
 }  // namespace
 
 void* operator new(std::size_t size) {
-  if (size == sizeof(Tline)) {
+  if (size == sizeof(TForm1)) formMade = true;
+  const bool hand = formMade && size == sizeof(Tline);
+  if (hand) {
     if (handsThisTick == 10 || failed) {
       ++tick;
       handsThisTick = 0;
@@ -59,15 +70,22 @@ void* operator new(std::size_t size) {
       failed = true;
       throw std::bad_alloc();
     }
-    ++alive;
   }
   void* block = std::malloc(size == 0 ? 1 : size);
   if (block == nullptr) throw std::bad_alloc();
+  if (hand) {
+    ++alive;
+    *std::find(hands.begin(), hands.end(), nullptr) = block;
+  }
   return block;
 }
 
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t size) noexcept {
-  if (block != nullptr && size == sizeof(Tline)) --alive;
+void operator delete(void* block) noexcept {
+  const auto kept = std::find(hands.begin(), hands.end(), block);
+  if (block != nullptr && kept != hands.end()) {
+    *kept = nullptr;
+    --alive;
+  }
   std::free(block);
 }
+void operator delete(void* block, std::size_t) noexcept { operator delete(block); }

@@ -9,9 +9,9 @@
 
 extern "C" UINT_PTR WINAPI RefusingSetTimer(HWND window, UINT_PTR id, UINT interval, TIMERPROC procedure);
 
-// The import's pointer, as the linker names it on 32-bit Windows.
-extern "C" void* realSetTimer __asm__("___real__imp__SetTimer@16");
-extern "C" void* wrappedSetTimer __asm__("___wrap__imp__SetTimer@16");
+// The import's pointer, as the linker names it (the build gives the names).
+extern "C" void* realSetTimer __asm__(STRELKA_REAL_SET_TIMER);
+extern "C" void* wrappedSetTimer __asm__(STRELKA_WRAPPED_SET_TIMER);
 void* wrappedSetTimer = reinterpret_cast<void*>(&RefusingSetTimer);
 
 extern "C" UINT_PTR WINAPI RefusingSetTimer(HWND window, UINT_PTR id, UINT interval, TIMERPROC procedure) {
