@@ -1,12 +1,21 @@
-// The Win32 shell: registers the window class, makes the main form's window
-// and its timers, runs the message loop and shows the error boxes. Messages
-// the program does not handle go to DefWindowProc, so a repaint fills the
-// exposed part with the button face and draws nothing else.
+// The Win32 shell: the application's own window, the main form's window and
+// its timers, the message loop and the error boxes. Messages the program
+// does not handle go to DefWindowProc, so a repaint fills the exposed part
+// with the button face and draws nothing else.
+// The application's window has no size and is never seen: it carries the
+// application's title and icon on the taskbar and in Alt+Tab, owns the main
+// window (which so has no button of its own), and minimising either
+// minimises the application: the main window hides until the button is
+// clicked again.
 // Not supported: more than one form (only the first gets a window).
 
 #include <windows.h>
 
+#include <cxxabi.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <typeinfo>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -60,6 +69,35 @@ int StartupShowCommand() {
 
 bool Running(const TTimer& timer) { return timer.Enabled && timer.OnTimer; }
 
+// The window class of a form is named after its own class, as the platform
+// does (TForm1): a fixed name, never one the system's controls have (a class
+// named after the program file would hide "Button" or "Static" inside the
+// process, and the error box would lose its button or its text).
+std::wstring ClassNameOf(const TForm& form) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(typeid(form).name(), nullptr, nullptr, &status);
+  const std::wstring wide = status == 0 ? Widen(name) : L"TForm";
+  std::free(name);
+  return wide;
+}
+
+constexpr const wchar_t* kApplicationClass = L"TApplication";
+
+void RegisterClassOf(const wchar_t* name, WNDPROC procedure, HBRUSH background) {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = LoadIconW(instance, L"MAINICON");
+  windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                      GetSystemMetrics(SM_CYSMICON), 0));
+  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  windowClass.hbrBackground = background;
+  windowClass.lpszClassName = name;
+  if (RegisterClassExW(&windowClass) == 0) throw std::runtime_error("Cannot register the window class");
+}
+
 }  // namespace
 
 struct TApplication::Shell {
@@ -68,20 +106,23 @@ struct TApplication::Shell {
   Shell& operator=(const Shell&) = delete;
   ~Shell() {
     if (window != nullptr) DestroyWindow(window);
+    if (application != nullptr) DestroyWindow(application);
   }
 
+  static LRESULT CALLBACK ApplicationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  void Minimise();
+  void Restore();
   void Tick(UINT_PTR id);
 
-  std::wstring className;
+  HWND application = nullptr;
   std::unique_ptr<TForm> form;
   HWND window = nullptr;
   std::optional<TGdiCanvas> canvas;
   std::vector<TTimer*> timers;  // timer id n is timers[n - 1]
   bool holding = false;         // an error box is open
+  bool hidden = false;          // the main window, while the application is minimised
 };
-
-TApplication::TApplication() : Title(ProgramName()), shell_(std::make_unique<Shell>()) {}
 
 TApplication::~TApplication() = default;
 
@@ -91,28 +132,29 @@ TApplication application;
 TApplication* Application = &application;
 
 void TApplication::Initialize() {
-  const HINSTANCE instance = GetModuleHandleW(nullptr);
-  shell_->className = Widen(Title);
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = Shell::Procedure;
-  windowClass.hInstance = instance;
-  windowClass.hIcon = LoadIconW(instance, L"MAINICON");
-  windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                                      GetSystemMetrics(SM_CYSMICON), 0));
-  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-  windowClass.lpszClassName = shell_->className.c_str();
-  if (RegisterClassExW(&windowClass) == 0) throw std::runtime_error("Cannot register the window class");
+  Title = ProgramName();
+  shell_ = std::make_unique<Shell>();
+  RegisterClassOf(kApplicationClass, Shell::ApplicationProcedure, nullptr);
+  // No size, in the middle of the screen, as the platform's own: the window
+  // is only ever seen as its taskbar button.
+  shell_->application = CreateWindowExW(0, kApplicationClass, Widen(Title).c_str(),
+                                        WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                                        GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
+                                        nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (shell_->application == nullptr) throw std::runtime_error("Cannot create the application window");
+  SetWindowLongPtrW(shell_->application, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(shell_.get()));
 }
 
 void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
+  if (!shell_) throw std::logic_error("The application is not initialised");
   Shell& shell = *shell_;
   if (shell.form) throw std::logic_error("This application shows one form only");
+  const std::wstring className = ClassNameOf(*form);
+  RegisterClassOf(className.c_str(), Shell::Procedure, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)));
   // Hidden until Run; the designed place and size are the outer frame's,
   // which this platform sets directly.
-  shell.window = CreateWindowExW(0, shell.className.c_str(), Widen(form->Caption).c_str(), WS_OVERLAPPEDWINDOW,
-                                 form->Left, form->Top, form->Width, form->Height, nullptr, nullptr,
+  shell.window = CreateWindowExW(0, className.c_str(), Widen(form->Caption).c_str(), WS_OVERLAPPEDWINDOW,
+                                 form->Left, form->Top, form->Width, form->Height, shell.application, nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
   if (shell.window == nullptr) throw std::runtime_error("Cannot create the window");
   SetWindowLongPtrW(shell.window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&shell));
@@ -128,8 +170,18 @@ void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
 }
 
 void TApplication::Run() {
-  if (shell_->window == nullptr) return;
-  ShowWindow(shell_->window, StartupShowCommand());
+  if (!shell_ || shell_->window == nullptr) return;
+  Shell& shell = *shell_;
+  const int show = StartupShowCommand();
+  if (show == SW_SHOWMINNOACTIVE || show == SW_SHOWMINIMIZED || show == SW_MINIMIZE) {
+    // Minimised: only the taskbar button shows, until the user restores it.
+    shell.hidden = true;
+    ShowWindow(shell.application, SW_SHOWMINNOACTIVE);
+  } else {
+    SetWindowPos(shell.application, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    ShowWindow(shell.window, show);
+  }
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     TranslateMessage(&message);
@@ -165,6 +217,63 @@ void TApplication::Shell::Tick(UINT_PTR id) {
   }
 }
 
+// The application minimises as a whole: the main window hides and the
+// taskbar button shows the application minimised.
+void TApplication::Shell::Minimise() {
+  if (!hidden && window != nullptr) {
+    hidden = true;
+    ShowWindow(window, SW_HIDE);
+  }
+}
+
+// Back from the taskbar: the main window shows again as it was (the first
+// time: in its designed place), and takes the focus.
+void TApplication::Shell::Restore() {
+  if (!hidden || window == nullptr) return;
+  hidden = false;
+  ShowWindow(window, SW_SHOW);
+  SetForegroundWindow(window);
+}
+
+LRESULT CALLBACK TApplication::Shell::ApplicationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* shell = reinterpret_cast<Shell*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (shell != nullptr) {
+    switch (message) {
+      case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+          case SC_MINIMIZE:
+            shell->Minimise();
+            break;
+          case SC_RESTORE: {
+            const LRESULT result = DefWindowProcW(window, message, wParam, lParam);
+            shell->Restore();
+            return result;
+          }
+          case SC_CLOSE:
+            if (shell->window != nullptr) PostMessageW(shell->window, WM_CLOSE, 0, 0);
+            return 0;
+          default:
+            break;
+        }
+        break;
+      case WM_ACTIVATE:
+        // Chosen with Alt+Tab or the taskbar: the focus goes on to the main
+        // window, or to the error box that it is waiting for.
+        if (LOWORD(wParam) != WA_INACTIVE && !shell->hidden && shell->window != nullptr) {
+          SetActiveWindow(GetLastActivePopup(shell->window));
+          return 0;
+        }
+        break;
+      case WM_CLOSE:
+        if (shell->window != nullptr) PostMessageW(shell->window, WM_CLOSE, 0, 0);
+        return 0;
+      default:
+        break;
+    }
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
 LRESULT CALLBACK TApplication::Shell::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* shell = reinterpret_cast<Shell*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (shell != nullptr) {
@@ -172,6 +281,13 @@ LRESULT CALLBACK TApplication::Shell::Procedure(HWND window, UINT message, WPARA
       case WM_TIMER:
         shell->Tick(wParam);
         return 0;
+      case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_MINIMIZE) {
+          // An owned window would shrink to a title bar on the desktop.
+          PostMessageW(shell->application, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+          return 0;
+        }
+        break;
       case WM_DESTROY:
         PostQuitMessage(0);
         return 0;

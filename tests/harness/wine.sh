@@ -7,3 +7,14 @@ start_wineserver() {
   wineserver -p </dev/null >/dev/null 2>&1
   at_exit+=("wineserver -k 2>/dev/null")
 }
+
+# The shown message boxes with this caption. The application's own window
+# has the same caption (the program's title) and no size: 1 x 1 in X.
+boxes_named() {
+  local window
+  for window in $(windows_named "$1"); do
+    [ "$(geometry "$window" | cut -d' ' -f3)" -gt 1 ] && echo "$window"
+  done
+  return 0
+}
+export -f boxes_named geometry

@@ -8,7 +8,7 @@
 strelka_faulty=$1
 caption=$(basename "$strelka_faulty" .exe)
 
-boxes() { windows_named "$caption" | wc -l; }
+boxes() { boxes_named "$caption" | wc -l; }
 ticks() { grep -c '^tick' "$work/stderr" || true; }
 export -f boxes ticks
 export caption work
@@ -17,7 +17,7 @@ start_desktop
 start_wineserver
 start_program env STRELKA_TEST_FAIL_TICKS=3 wine "$strelka_faulty"
 wait_named Form1 >/dev/null
-box=$(wait_named "$caption")
+poll "$hang_ms" bash -c '[ "$(boxes)" -ge 1 ]' || fail "no error box appeared"
 
 ticks_before=$(ticks)
 [ "$ticks_before" = 3 ] || fail "$ticks_before ticks before the box, not 3"
@@ -25,7 +25,7 @@ sleep 1
 [ "$(boxes)" = 1 ] || fail "$(boxes) boxes are open"
 [ "$(ticks)" = "$ticks_before" ] || fail "ticks ran while the box was open"
 
-dismiss "$box"
+dismiss "$(boxes_named "$caption" | head -n1)"
 poll "$hang_ms" bash -c '[ "$(boxes)" = 0 ]' || fail "the box did not close"
 poll "$hang_ms" bash -c "[ \"\$(ticks)\" -gt $ticks_before ]" || fail "ticks did not resume"
 tr -d '\r' <"$work/stderr" |

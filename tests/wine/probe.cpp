@@ -1,20 +1,165 @@
-// Test helper, run under Wine beside the program: prints what the program
-// asks the system for, so the tests compare against that and not a guess.
-//   btnface R G B
-//   client X Y WIDTH HEIGHT     (of the window "Form1", in screen pixels)
+// Test helper, run under Wine beside the program: says what the program asks
+// the system for and what the system shows of it, so the tests compare
+// against that and not a guess. Writes its lines to OUT.
+//   probe colours OUT
+//     btnface R G B
+//     client X Y WIDTH HEIGHT          (of the window "Form1", on the screen)
+//   probe taskbar OUT PROGRAM          (on a desktop with a taskbar)
+//     Starts PROGRAM and, once its window "Form1" shows, the taskbar's view
+//     of it; then closes Form1:
+//     button TEXT      a window of PROGRAM's that the taskbar rules give a
+//                      button: shown, not a tool window, unowned (or
+//                      WS_EX_APPWINDOW)
+//     taskbar TEXT     a button shown on the desktop's taskbar (Shell_TrayWnd's
+//                      children, each named after the window it stands for)
+//     exit CODE
+//   probe box CAPTION OUT
+//     The message box CAPTION's parts, on the screen, once it shows:
+//     text X Y WIDTH HEIGHT TEXT, icon X Y WIDTH HEIGHT, button X Y WIDTH HEIGHT TEXT
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
 
-int main() {
+namespace {
+
+std::FILE* out = nullptr;
+
+std::string Narrow(const wchar_t* wide) {
+  char text[512];
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+  return text;
+}
+
+std::wstring TextOf(HWND window) {
+  wchar_t text[256] = L"";
+  GetWindowTextW(window, text, 256);
+  return text;
+}
+
+// Polls for up to 30 s.
+template <class Find>
+HWND Wait(Find find) {
+  for (int i = 0; i < 1500; ++i) {
+    if (HWND found = find()) return found;
+    Sleep(20);
+  }
+  return nullptr;
+}
+
+int Colours() {
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
-  std::printf("btnface %u %u %u\n", GetRValue(face), GetGValue(face), GetBValue(face));
+  std::fprintf(out, "btnface %u %u %u\n", GetRValue(face), GetGValue(face), GetBValue(face));
   HWND window = FindWindowW(nullptr, L"Form1");
   if (window == nullptr) return 1;
   RECT client{};
   GetClientRect(window, &client);
   POINT origin{0, 0};
   ClientToScreen(window, &origin);
-  std::printf("client %ld %ld %ld %ld\n", origin.x, origin.y, client.right, client.bottom);
+  std::fprintf(out, "client %ld %ld %ld %ld\n", origin.x, origin.y, client.right, client.bottom);
   return 0;
+}
+
+struct ProcessWindows {
+  DWORD process;
+  std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectOfProcess(HWND window, LPARAM data) {
+  auto& found = *reinterpret_cast<ProcessWindows*>(data);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process == found.process) found.windows.push_back(window);
+  return TRUE;
+}
+
+BOOL CALLBACK PrintTaskbarButton(HWND button, LPARAM) {
+  const auto stands_for = reinterpret_cast<HWND>(static_cast<INT_PTR>(GetDlgCtrlID(button)));
+  if (IsWindowVisible(button) && IsWindow(stands_for)) std::fprintf(out, "taskbar %s\n", Narrow(TextOf(stands_for).c_str()).c_str());
+  return TRUE;
+}
+
+int Taskbar(const wchar_t* program) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  std::wstring command = std::wstring(L"\"") + program + L"\"";
+  if (!CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+    return 1;
+  }
+  ProcessWindows of{started.dwProcessId, {}};
+  HWND form = Wait([&]() -> HWND {
+    of.windows.clear();
+    EnumWindows(CollectOfProcess, reinterpret_cast<LPARAM>(&of));
+    for (HWND window : of.windows) {
+      if (IsWindowVisible(window) && TextOf(window) == L"Form1") return window;
+    }
+    return nullptr;
+  });
+  if (form == nullptr) return 1;
+  Sleep(1000);  // for the taskbar to catch up
+  of.windows.clear();
+  EnumWindows(CollectOfProcess, reinterpret_cast<LPARAM>(&of));
+  for (HWND window : of.windows) {
+    const LONG_PTR extended = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    const bool owned = GetWindow(window, GW_OWNER) != nullptr;
+    if (IsWindowVisible(window) && (extended & WS_EX_TOOLWINDOW) == 0 &&
+        (!owned || (extended & WS_EX_APPWINDOW) != 0)) {
+      std::fprintf(out, "button %s\n", Narrow(TextOf(window).c_str()).c_str());
+    }
+  }
+  if (HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr)) EnumChildWindows(tray, PrintTaskbarButton, 0);
+  PostMessageW(form, WM_CLOSE, 0, 0);
+  WaitForSingleObject(started.hProcess, 30000);
+  DWORD code = 259;
+  GetExitCodeProcess(started.hProcess, &code);
+  std::fprintf(out, "exit %lu\n", code);
+  return 0;
+}
+
+BOOL CALLBACK PrintBoxPart(HWND part, LPARAM) {
+  wchar_t kind[64] = L"";
+  GetClassNameW(part, kind, 64);
+  RECT r{};
+  GetWindowRect(part, &r);
+  const std::string text = Narrow(TextOf(part).c_str());
+  const LONG_PTR style = GetWindowLongPtrW(part, GWL_STYLE);
+  const char* name = nullptr;
+  if (_wcsicmp(kind, L"Static") == 0) {
+    name = (style & SS_TYPEMASK) == SS_ICON ? "icon" : "text";
+  } else if (_wcsicmp(kind, L"Button") == 0) {
+    name = "button";
+  }
+  if (name != nullptr && IsWindowVisible(part)) {
+    std::fprintf(out, "%s %ld %ld %ld %ld %s\n", name, r.left, r.top, r.right - r.left, r.bottom - r.top, text.c_str());
+  }
+  return TRUE;
+}
+
+int Box(const wchar_t* caption) {
+  HWND box = Wait([&] {
+    HWND found = FindWindowW(L"#32770", caption);
+    return found != nullptr && IsWindowVisible(found) ? found : nullptr;
+  });
+  if (box == nullptr) return 1;
+  Sleep(300);  // drawn
+  EnumChildWindows(box, PrintBoxPart, 0);
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 3) return 2;
+  const std::wstring mode = argv[1];
+  const wchar_t* path = mode == L"box" ? (argc > 3 ? argv[3] : nullptr) : argv[2];
+  if (path == nullptr || (out = _wfopen(path, L"w")) == nullptr) return 2;
+  int result = 2;
+  if (mode == L"colours") result = Colours();
+  if (mode == L"taskbar" && argc > 3) result = Taskbar(argv[3]);
+  if (mode == L"box") result = Box(argv[2]);
+  std::fclose(out);
+  return result;
 }

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The show command the program is started with is honoured: maximised, or
-# minimised (iconic) until the user restores it.
+# minimised (only the application's taskbar entry, minimised) until the user
+# restores it; then the window comes in its designed place and size.
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 . "$(dirname "$0")/../harness/wine.sh"
 strelka=$1
 unix_path=$(readlink -f "$strelka")
+title=$(basename "$strelka" .exe)
 
 start_desktop
 start_wineserver
@@ -20,14 +22,23 @@ wait_exit
 [ "$code" = 0 ] || fail "exit code $code"
 
 start_program wine start /wait /min /unix "$unix_path"
-window=$(wait_named Form1 all)
-poll "$hang_ms" sh -c "xprop -id $window WM_STATE | grep -q Iconic" || fail "not minimised: $(xprop -id "$window" WM_STATE)"
-wmctrl -a Form1
-poll "$hang_ms" sh -c "xwininfo -id $window | grep -q IsViewable" || fail "not restored"
-# Where a window first mapped iconic comes back is openbox's choice under
-# Wine; its size is the program's.
-read -r _ _ w h < <(geometry "$window")
-[ "$w $h" = "477 325" ] || fail "restored window is ${w}x$h"
+application=$(wait_named "$title" all)
+poll "$hang_ms" sh -c "xprop -id $application WM_STATE | grep -q Iconic" ||
+  fail "not minimised: $(xprop -id "$application" WM_STATE)"
+[ -z "$(windows_named Form1)" ] || fail "the window shows while the application is minimised"
+wmctrl -F -a "$title"
+window=$(wait_named Form1)
+placed() { [ "$(geometry "$window")" = "387 212 477 325" ]; }
+poll "$hang_ms" placed || fail "restored window at $(geometry "$window")"
+
+# Minimised by the user, the application goes to its taskbar entry, and
+# comes back as it was.
+xdotool windowminimize "$window"
+poll "$hang_ms" sh -c "xprop -id $application WM_STATE | grep -q Iconic" || fail "the application did not minimise"
+poll "$hang_ms" sh -c "[ -z \"\$(windows_named Form1)\" ]" || fail "the window shows while the application is minimised"
+wmctrl -F -a "$title"
+window=$(wait_named Form1)
+poll "$hang_ms" placed || fail "restored window at $(geometry "$window")"
 wmctrl -c Form1
 wait_exit
 [ "$code" = 0 ] || fail "exit code $code"

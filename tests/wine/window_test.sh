@@ -15,7 +15,7 @@ window=$(wait_named Form1)
 
 # Two seconds of ticks, then the client area against the system's button face.
 sleep 2
-wine "$probe" >"$work/probe" </dev/null || fail "probe: $(cat "$work/probe")"
+wine "$probe" colours "Z:$work/probe" </dev/null >/dev/null 2>&1 || fail "probe: $(cat "$work/probe")"
 read -r _ r g b < <(grep '^btnface' "$work/probe" | tr -d '\r')
 read -r _ x y w h < <(grep '^client' "$work/probe" | tr -d '\r')
 echo "button face $r $g $b, client $w x $h at $x,$y"
