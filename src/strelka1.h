@@ -17,7 +17,8 @@ class Tline : public TObject {
   void Advance();
 
   // Mode 1 shows the hand; any other mode erases its tip into the
-  // background and fills the hub black again.
+  // background and fills the hub black again, its one-pixel outline in the
+  // background colour (the next shown draw makes it black again).
   void Draw(std::uint8_t mode, TCanvas& surface) const;
 
   double CenterX;

@@ -46,8 +46,8 @@ class TForm : public TObject {
   int TextHeight = 0;
   bool OldCreateOrder = false;
 
-  // The window's drawing surface: the same object on every fetch, set by the
-  // application when it makes the window.
+  // The window's drawing surface, set by the application when it makes the
+  // window; it stays the same object for the window's life.
   TCanvas* Canvas = nullptr;
 
   // The timers this form owns, in the order they were made.

@@ -97,8 +97,9 @@ class Shape {
 }  // namespace
 
 std::uint32_t PixelOf(TColor color) {
-  // The button face is the only system colour the program names; where there
-  // is no system to ask, it has one fixed value.
+  // The button face is the only system colour the program draws with
+  // (clWindowText, the font's, is never drawn); where there is no system to
+  // ask, it has one fixed value.
   if (IsSystemColor(color)) color = clBtnFaceFallback;
   const auto value = static_cast<std::uint32_t>(color);
   return (value & 0xFFu) << 16 | (value & 0xFF00u) | (value >> 16 & 0xFFu);
