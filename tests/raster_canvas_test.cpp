@@ -195,14 +195,14 @@ TEST(RasterCanvas, MovesIntoGivenMemoryKeepingThePicture) {
   Show(canvas, 1, 1, 11, 11);
   const auto before = Picture(canvas);
   constexpr std::uint32_t kForeign = 0xDEADu;
-  std::vector<std::uint32_t> first(12 * 16, kForeign);
+  std::vector<std::uint32_t> first(std::size_t{12} * 16, kForeign);
   canvas.MoveTo([&] { return TPixelMemory{first.data(), 12, 12, 16}; });
   EXPECT_EQ(Picture(canvas), before);
   for (int y = 0; y < 12; ++y) {
     for (int x = 12; x < 16; ++x) ASSERT_EQ(first[static_cast<std::size_t>(y * 16 + x)], kForeign) << x << "," << y;
   }
 
-  std::vector<std::uint32_t> second(8 * 14, kForeign);
+  std::vector<std::uint32_t> second(std::size_t{8} * 14, kForeign);
   canvas.MoveTo([&] {
     std::fill(first.begin(), first.end(), kForeign);
     return TPixelMemory{second.data(), 8, 14, 8};

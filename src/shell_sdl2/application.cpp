@@ -230,7 +230,7 @@ void TApplication::Shell::RunDueTimers() {
 // which the server can take after the window is gone; a BadWindow error then
 // ends the program at its close.
 void TApplication::Shell::WaitForEvents() {
-  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return;
   std::uint64_t wake = UINT64_MAX;
   for (const TimerState& state : timers) {
     if (Running(state)) wake = std::min(wake, state.due);

@@ -4,7 +4,7 @@
 #include <string>
 
 struct SDL_Window;
-struct _XDisplay;
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name of Display
 
 // What the shell does on X itself, beside SDL: the settings SDL takes from
 // the environment, and what it does on the connection under SDL's window.
