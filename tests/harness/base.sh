@@ -1,7 +1,9 @@
 # What every test script here shares: a work folder, the processes it started
 # (all ended when the script ends, also when a test fails), failing, waiting
 # with a bound, and starting and awaiting the program under test.
-set -euo pipefail
+set -Eeuo pipefail
+# A command that fails where no check expected it ends the test: say which.
+trap 'echo "FAIL: ${BASH_SOURCE[0]##*/} line $LINENO: \"$BASH_COMMAND\" ended with $?" >&2' ERR
 
 work=$(mktemp -d)
 started=()
