@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dirent.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -115,6 +116,9 @@ int main(int argc, char** argv) {
      mapped; the window manager's frames carry no WM_CLASS. */
   double mapped = -1;
   while (mapped < 0 && now_ms() - start < 10000) {
+    /* Bounded: a program that fails to start maps nothing. */
+    struct pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+    if (XPending(display) == 0 && poll(&connection, 1, 100) == 0) continue;
     XEvent event;
     XNextEvent(display, &event);
     if (event.type == CreateNotify && event.xcreatewindow.parent == root) {
