@@ -34,15 +34,18 @@ test-windows:
 	cmake --build --preset windows
 	ctest --preset windows
 
-# Figures: a tick (Google Benchmark), instructions per tick (callgrind), and
-# the real program beside its SDL2 floor and xclock on a desktop.
+# Figures: a tick (Google Benchmark), instructions per tick (callgrind), the
+# real program beside its floors and xclock on a desktop (with
+# BASELINE=path/to/strelka, an earlier build beside them too), and start-up
+# with 8 desktops on two CPUs.
 bench:
 	scripts/install-deps bench
 	cmake --preset bench
 	cmake --build --preset bench
 	./build/bench/bench/tick_benchmark
 	bench/callgrind build/bench
-	bench/desktop build/bench
+	BASELINE=$(BASELINE) bench/desktop build/bench
+	taskset -c 0,1 bench/start_under_load build/bench build/bench/strelka build/bench/bench/floor $(BASELINE)
 
 # What CI checks beyond the tests: the whole suite and the soak under the
 # sanitizers, the real program's soak runs, a fuzzer, clang-tidy and cppcheck.

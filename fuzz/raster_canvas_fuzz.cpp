@@ -1,7 +1,8 @@
 // libFuzzer target: arbitrary canvas sizes, rectangles and colours against
 // the raster canvas. Each shown ellipse must write only its two colours and
 // only inside its rectangle and its recorded change, and the erased draw of
-// the same rectangle must give the background back exactly.
+// the same rectangle must give the background back exactly; a move to any
+// size keeps the pixels that stay inside.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -63,6 +64,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(recorded);
       }
     }
+
+    // A move to another size, into the canvas's own pixels or into given
+    // memory with wider rows, keeps what stays inside; the rest is
+    // background. Moving back and erasing then gives the blank again.
+    const int width = canvas.Width(), height = canvas.Height();
+    std::vector<std::uint32_t> before;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) before.push_back(canvas.Pixel(x, y));
+    }
+    const int movedWidth = static_cast<int>(pen % 301), movedHeight = static_cast<int>(brush % 301);
+    const int pitch = movedWidth + static_cast<int>(pen >> 16 & 7);
+    std::vector<std::uint32_t> given(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(movedHeight), 0xDEADu);
+    if ((brush >> 16 & 1) != 0) {
+      canvas.MoveTo([&] { return TPixelMemory{given.data(), movedWidth, movedHeight, pitch}; });
+    } else {
+      canvas.Resize(movedWidth, movedHeight);
+    }
+    const bool empty = movedWidth == 0 || movedHeight == 0;  // no pixels: no size either
+    Check(canvas.Width() == (empty ? 0 : movedWidth) && canvas.Height() == (empty ? 0 : movedHeight));
+    for (int y = 0; y < movedHeight; ++y) {
+      for (int x = 0; x < movedWidth; ++x) {
+        const bool kept = x < width && y < height;
+        Check(canvas.Pixel(x, y) == (kept ? before[static_cast<std::size_t>(y * width + x)] : background));
+      }
+    }
+    canvas.Resize(width, height);
 
     canvas.Pen.Color = clBtnFace;
     canvas.Brush.Color = clBtnFace;

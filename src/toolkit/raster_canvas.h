@@ -54,7 +54,8 @@ class TRasterCanvas final : public TCanvas {
   const TPixelMemory& Memory() const { return memory_; }
 
   // Takes a new size, in a buffer of its own: pixels inside both sizes keep
-  // their colour, new ones are clBtnFace. Negative sizes count as 0.
+  // their colour, new ones are clBtnFace. Negative sizes count as 0, and a
+  // canvas with no pixels has no size either (0 x 0).
   void Resize(int width, int height);
 
   // Moves into the memory that `memory` gives, keeping the picture as
