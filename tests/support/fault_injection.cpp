@@ -4,7 +4,11 @@
 // and writes "tick N MS alive K" to standard error as each tick starts to
 // make its hands (MS: the monotonic clock in milliseconds; K: hands alive).
 //   STRELKA_TEST_TICK_LOG=FILE    those lines go to FILE (a FIFO, say) instead
+//   STRELKA_TEST_STOP_TICKS=2,7   the program stops itself (SIGSTOP) as those
+//                                 ticks start, before they draw: the window
+//                                 then shows the picture of the tick before
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,8 +23,8 @@
 
 namespace {
 
-bool FailsIn(int tick) {
-  const char* list = std::getenv("STRELKA_TEST_FAIL_TICKS");
+bool Listed(const char* variable, int tick) {
+  const char* list = std::getenv(variable);
   if (list == nullptr) return false;
   for (const char* p = list; *p != '\0';) {
     char* end = nullptr;
@@ -65,8 +69,9 @@ void* operator new(std::size_t size) {
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
       std::fprintf(TickLog(), "tick %d %.1f alive %d\n", tick, ms, alive);
       std::fflush(TickLog());
+      if (Listed("STRELKA_TEST_STOP_TICKS", tick)) std::raise(SIGSTOP);
     }
-    if (++handsThisTick == 4 && FailsIn(tick)) {
+    if (++handsThisTick == 4 && Listed("STRELKA_TEST_FAIL_TICKS", tick)) {
       failed = true;
       throw std::bad_alloc();
     }

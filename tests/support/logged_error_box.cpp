@@ -1,4 +1,4 @@
-// Stands in for the error box in headless test builds: writes
+// Stands in for the error box in a test build: writes
 // "box open CAPTION|MESSAGE MS" and "box closed MS" to standard error and
 // stays "open" for STRELKA_TEST_BOX_MS milliseconds (default 500).
 #include <chrono>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "shell_sdl2/error_box.h"
+#include "shell_x11/error_box.h"
 
 namespace {
 double Now() {
@@ -14,7 +14,7 @@ double Now() {
 }
 }  // namespace
 
-void ShowErrorBox(SDL_Window*, const std::string& caption, const std::string& message) {
+void ShowErrorBox(const TBoxOwner*, const std::string& caption, const std::string& message) {
   std::fprintf(stderr, "box open %s|%s %.1f\n", caption.c_str(), message.c_str(), Now());
   const char* hold = std::getenv("STRELKA_TEST_BOX_MS");
   std::this_thread::sleep_for(std::chrono::milliseconds(hold != nullptr ? std::atoi(hold) : 500));

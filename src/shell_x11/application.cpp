@@ -1,0 +1,312 @@
+// The X11 shell, on plain Xlib: makes the main form's window, runs the
+// message loop on the main thread (one connection, one poll), delivers its
+// timers' ticks and shows the error boxes.
+// Supported: any X server, with or without a window manager; true-colour
+// screens of 15 to 32 bits a pixel; MIT-SHM where the server can share our
+// memory, XPutImage where it cannot.
+// Not supported: more than one form (a second is refused); screens of fewer
+// than 15 bits (start-up says so).
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "shell_x11/connection.h"
+#include "shell_x11/error_box.h"
+#include "shell_x11/picture.h"
+#include "shell_x11/window.h"
+#include "toolkit/application.h"
+#include "toolkit/deadline.h"
+#include "toolkit/error_message.h"
+#include "toolkit/raster_canvas.h"
+#include "toolkit/timer.h"
+#include "toolkit/xpm.h"
+
+#include "MAINICON.xpm"
+
+namespace {
+
+// The program file's name without its directory and extension.
+std::string ProgramName() {
+  std::array<char, PATH_MAX> path{};
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0) return "strelka";
+  std::string name(path.data(), static_cast<std::size_t>(length));
+  name.erase(0, name.find_last_of('/') + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot != 0) name.resize(dot);
+  return name;
+}
+
+struct TimerState {
+  TTimer* timer;
+  std::uint64_t due;  // NowMs()
+};
+
+bool Running(const TimerState& state) { return state.timer->Enabled && state.timer->OnTimer; }
+
+}  // namespace
+
+struct TApplication::Shell {
+  Shell() = default;
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+  ~Shell() {
+    if (display == nullptr) return;
+    picture.reset();
+    if (window != None) XDestroyWindow(display, window);
+    form.reset();
+    XCloseDisplay(display);
+  }
+
+  void MakeWindow(TForm& design);
+  void Loop();
+  void Handle(const XEvent& event);
+  void FollowEvents();
+  void Follow(int width, int height);
+  void PlaceFrame();
+  void RunDueTimers();
+  void Tick(TimerState& state);
+  void ShowError(const std::exception_ptr& error);
+  TBoxOwner BoxOwner();
+  void Present(std::span<const TPixelRect> rects) { picture->Put(canvas, rects); }
+  void PresentAll() {
+    const TPixelRect all{0, 0, canvas.Width(), canvas.Height()};
+    Present({&all, 1});
+  }
+
+  Display* display = nullptr;
+  int screen = 0;
+  TAtoms atoms{};
+  std::string className;
+  std::unique_ptr<TForm> form;
+  Window window = None;
+  std::unique_ptr<TPicture> picture;
+  // Draws into the picture's image where the visual stores pixels as the
+  // canvas does; otherwise it keeps its own, which the picture converts.
+  TRasterCanvas canvas{0, 0};
+  std::vector<TimerState> timers;
+  bool closed = false;
+  bool awaitingFrame = false;  // the frame's borders are not yet known
+  // What the events drained so far ask for: followed once they are all in,
+  // so that a storm of size changes costs one new picture.
+  int wantedWidth = 0, wantedHeight = 0;
+  TPixelRect exposed{};
+};
+
+TApplication::~TApplication() = default;
+
+namespace {
+TApplication application;
+TBoxOwner startupBox;  // where an error of start-up shows its box
+}  // namespace
+TApplication* Application = &application;
+
+void TApplication::Initialize() {
+  Title = ProgramName();
+  PrepareProcess();
+  shell_ = std::make_unique<Shell>();
+  shell_->display = OpenDisplay(Title);
+  shell_->screen = DefaultScreen(shell_->display);
+  shell_->atoms = InternAtoms(shell_->display);
+  shell_->className = Title;
+  startupBox = {shell_->display, shell_->screen, &shell_->atoms, None, Title, {}};
+}
+
+void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
+  if (!shell_) throw std::logic_error("The application is not initialised");
+  if (shell_->form) throw std::logic_error("This application shows one form only");
+  shell_->MakeWindow(*form);
+  // Timers are deadlines of the message loop: no timer thread, nothing that
+  // can run out.
+  for (TTimer* timer : form->Timers) shell_->timers.push_back({timer, NowMs() + timer->Interval});
+  shell_->form = std::move(form);
+}
+
+void TApplication::Run() {
+  if (!shell_ || shell_->window == None) return;
+  XMapWindow(shell_->display, shell_->window);
+  shell_->awaitingFrame = true;
+  shell_->Loop();
+}
+
+void ShowApplicationError(const std::string& message) {
+  ShowErrorBox(startupBox.Connection != nullptr ? &startupBox : nullptr, "Application Error", message);
+}
+
+void TApplication::Shell::MakeWindow(TForm& design) {
+  const TVisual visual = ChooseVisual(display, screen);
+  const TPixelFormat format = DescribePixels(visual.Info.red_mask, visual.Info.green_mask, visual.Info.blue_mask,
+                                             visual.Info.depth, visual.BitsPerPixel);
+  {
+    // Only what the shell uses: no pointer or key events, so that a moving
+    // mouse never wakes the program.
+    const TWindowDesign made{design.Left,   design.Top, design.Width,
+                             design.Height, design.Caption, className,
+                             MapPixel(format, PixelOf(design.Color)),
+                             ExposureMask | StructureNotifyMask | PropertyChangeMask,
+                             false};
+    TErrorTrap trap(display);
+    window = ::MakeWindow(display, screen, atoms, visual.Info, made);
+    SetIcon(display, window, atoms, DecodeXpm(MAINICON_xpm));
+    const std::string refused = trap.Sync();
+    if (!refused.empty()) {
+      window = None;
+      throw std::runtime_error("Cannot create the window: " + refused);
+    }
+  }
+  picture = std::make_unique<TPicture>(display, window, visual.Info, visual.BitsPerPixel);
+  Follow(design.Width, design.Height);
+  design.Canvas = &canvas;
+}
+
+void TApplication::Shell::Loop() {
+  while (!closed && !TerminationAsked()) {
+    while (!closed && XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      Handle(event);
+    }
+    try {
+      FollowEvents();
+    } catch (...) {
+      ShowError(std::current_exception());
+    }
+    RunDueTimers();
+    if (closed || TerminationAsked()) break;
+    std::uint64_t wake = UINT64_MAX;
+    for (const TimerState& state : timers) {
+      if (Running(state)) wake = std::min(wake, state.due);
+    }
+    const std::uint64_t now = NowMs();
+    WaitForEvents(display, static_cast<int>(std::min<std::uint64_t>(wake > now ? wake - now : 0, 1000)));
+  }
+}
+
+void TApplication::Shell::Handle(const XEvent& event) {
+  if (event.xany.window != window) return;
+  switch (event.type) {
+    case ClientMessage:
+      if (event.xclient.message_type == atoms.WmProtocols &&
+          static_cast<Atom>(event.xclient.data.l[0]) == atoms.WmDeleteWindow) {
+        closed = true;
+      }
+      break;
+    case ConfigureNotify:
+      wantedWidth = event.xconfigure.width;
+      wantedHeight = event.xconfigure.height;
+      break;
+    case Expose: {
+      const TPixelRect rect{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+                            event.xexpose.y + event.xexpose.height};
+      exposed = exposed.Right <= exposed.Left
+                    ? rect
+                    : TPixelRect{std::min(exposed.Left, rect.Left), std::min(exposed.Top, rect.Top),
+                                 std::max(exposed.Right, rect.Right), std::max(exposed.Bottom, rect.Bottom)};
+      break;
+    }
+    case PropertyNotify:
+      if (event.xproperty.atom == atoms.NetFrameExtents) PlaceFrame();
+      break;
+    case DestroyNotify:  // destroyed from outside: as good as closed
+      window = None;
+      closed = true;
+      break;
+    default:
+      break;
+  }
+}
+
+// The size the window last had, then the parts the server asked to be
+// shown again: from the kept picture.
+void TApplication::Shell::FollowEvents() {
+  if (window == None) return;
+  if (wantedWidth != 0 && (wantedWidth != canvas.Width() || wantedHeight != canvas.Height())) {
+    const int width = wantedWidth, height = wantedHeight;
+    wantedWidth = wantedHeight = 0;
+    Follow(width, height);
+    exposed = {};
+  }
+  wantedWidth = wantedHeight = 0;
+  if (exposed.Right > exposed.Left) {
+    const TPixelRect rect = exposed;
+    exposed = {};
+    Present({&rect, 1});
+  }
+}
+
+// The picture follows the client area: what stays inside keeps its colour,
+// new pixels get the background. Without the memory for it, nothing changes.
+void TApplication::Shell::Follow(int width, int height) {
+  picture->Reserve(width, height);
+  if (picture->SameAsCanvas()) {
+    canvas.MoveTo([&] { return picture->Adopt(width, height); });
+  } else {
+    canvas.Resize(width, height);
+    picture->Adopt(width, height);
+  }
+  PresentAll();
+}
+
+// The window was made where the frame is designed to be, at the frame's
+// size; once the window manager tells its borders, the client area shrinks
+// by them. Where the desktop maximised or minimised the window, it stays so.
+void TApplication::Shell::PlaceFrame() {
+  std::array<long, 4> borders{};  // left, right, top, bottom
+  if (!awaitingFrame || !FrameExtents(display, window, atoms, borders)) return;
+  awaitingFrame = false;
+  if (std::all_of(borders.begin(), borders.end(), [](long border) { return border == 0; })) return;
+  if (PlacedByDesktop(display, window, atoms)) return;
+  const long width = std::max(1L, form->Width - borders[0] - borders[1]);
+  const long height = std::max(1L, form->Height - borders[2] - borders[3]);
+  XMoveResizeWindow(display, window, form->Left, form->Top, static_cast<unsigned>(width),
+                    static_cast<unsigned>(height));
+}
+
+void TApplication::Shell::RunDueTimers() {
+  for (TimerState& state : timers) {
+    if (closed || TerminationAsked()) return;
+    if (Running(state) && NowMs() >= state.due) Tick(state);
+  }
+}
+
+void TApplication::Shell::Tick(TimerState& state) {
+  canvas.ClearChangedRects();
+  std::exception_ptr error;
+  try {
+    state.timer->OnTimer(state.timer);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  Present(canvas.ChangedRects());
+  state.due = NextDeadline(state.due, NowMs(), state.timer->Interval);
+  if (error) ShowError(error);
+}
+
+// The box holds this thread, so no tick runs while it is open and boxes
+// never nest; the timers start afresh when it closes, with no burst. The
+// window goes on following its size and showing its picture meanwhile.
+void TApplication::Shell::ShowError(const std::exception_ptr& error) {
+  const TBoxOwner owner = BoxOwner();
+  ShowErrorBox(&owner, Application->Title, ErrorMessage(error));
+  const std::uint64_t now = NowMs();
+  for (TimerState& state : timers) state.due = now + state.timer->Interval;
+}
+
+TBoxOwner TApplication::Shell::BoxOwner() {
+  return {display, screen, &atoms, window, className, [this](XEvent& event) {
+            Handle(event);
+            try {
+              FollowEvents();
+            } catch (...) {
+              // Already in the box that reports an error: the picture waits
+              // for the next size change.
+            }
+          }};
+}

@@ -1,0 +1,288 @@
+#include "shell_x11/error_box.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <map>
+#include <vector>
+
+#include "shell_x11/connection.h"
+#include "toolkit/xpm.h"
+
+#include "ERRORICON.xpm"
+
+namespace {
+
+// Text drawn with the server's own fonts: a Unicode one (xfonts-base has
+// them) shows any script, the built-in "fixed" is the last resort.
+constexpr std::array kFonts{"-misc-fixed-medium-r-normal--13-120-75-75-c-70-iso10646-1",
+                            "-*-*-medium-r-normal--13-*-*-*-*-*-iso10646-1", "fixed"};
+
+constexpr int kMargin = 12, kIcon = 32, kTextWidth = 420, kButtonWidth = 80, kButtonHeight = 24;
+
+using Text = std::vector<XChar2b>;
+
+Text Decode(const std::string& utf8) {
+  Text text;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    const int extra = byte < 0x80 ? 0 : (byte >> 5) == 6 ? 1 : (byte >> 4) == 14 ? 2 : (byte >> 3) == 30 ? 3 : -1;
+    unsigned code = extra == 0 ? byte : extra == 1 ? byte & 0x1F : extra == 2 ? byte & 0x0F : byte & 0x07;
+    bool valid = extra >= 0 && i + static_cast<std::size_t>(extra) < utf8.size();
+    for (int k = 1; valid && k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
+      valid = (next & 0xC0) == 0x80;
+      code = code << 6 | (next & 0x3F);
+    }
+    i += valid ? static_cast<std::size_t>(extra) + 1 : 1;
+    if (!valid || code > 0xFFFF) code = 0xFFFD;  // the fonts have one plane
+    text.push_back({static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code & 0xFF)});
+  }
+  return text;
+}
+
+bool IsSpace(const XChar2b& c) { return c.byte1 == 0 && c.byte2 == ' '; }
+bool IsNewline(const XChar2b& c) { return c.byte1 == 0 && c.byte2 == '\n'; }
+
+int WidthOf(XFontStruct* font, const Text& text) {
+  return text.empty() ? 0 : XTextWidth16(font, text.data(), static_cast<int>(text.size()));
+}
+
+// Lines no wider than `width`, broken at spaces where there are any.
+std::vector<Text> Wrap(XFontStruct* font, const Text& text, int width) {
+  std::vector<Text> lines(1);
+  std::size_t wordStart = 0;
+  for (const XChar2b& c : text) {
+    Text& line = lines.back();
+    if (IsNewline(c)) {
+      lines.emplace_back();
+      wordStart = 0;
+      continue;
+    }
+    line.push_back(c);
+    if (IsSpace(c)) wordStart = line.size();
+    if (WidthOf(font, line) <= width || line.size() == 1) continue;
+    Text moved;
+    if (wordStart > 0 && wordStart < line.size()) {
+      moved.assign(line.begin() + static_cast<std::ptrdiff_t>(wordStart), line.end());
+      line.resize(wordStart);
+    } else {
+      moved.push_back(line.back());
+      line.pop_back();
+    }
+    while (!line.empty() && IsSpace(line.back())) line.pop_back();
+    lines.push_back(std::move(moved));
+    wordStart = 0;
+  }
+  return lines;
+}
+
+class TBox {
+ public:
+  TBox(const TBoxOwner& owner, const std::string& caption, const std::string& message);
+  TBox(const TBox&) = delete;
+  TBox& operator=(const TBox&) = delete;
+  ~TBox();
+
+  void Run();
+
+ private:
+  unsigned long Colour(std::uint32_t rgb);
+  void MakeIcon();
+  void Draw();
+  bool Dismisses(XEvent& event);
+  bool OnButton(int x, int y) const {
+    return x >= buttonX_ && x < buttonX_ + kButtonWidth && y >= buttonY_ && y < buttonY_ + kButtonHeight;
+  }
+
+  const TBoxOwner& owner_;
+  Display* display_;
+  XFontStruct* font_ = nullptr;
+  std::vector<Text> lines_;
+  std::map<std::uint32_t, unsigned long> colours_;
+  Window window_ = None;
+  GC gc_ = nullptr;
+  XImage* icon_ = nullptr;
+  int width_ = 0, height_ = 0, textY_ = 0, buttonX_ = 0, buttonY_ = 0;
+  bool pressed_ = false;
+};
+
+TBox::TBox(const TBoxOwner& owner, const std::string& caption, const std::string& message)
+    : owner_(owner), display_(owner.Connection) {
+  for (const char* name : kFonts) {
+    if ((font_ = XLoadQueryFont(display_, name)) != nullptr) break;
+  }
+  const int lineHeight = font_ != nullptr ? font_->ascent + font_->descent + 2 : 0;
+  int textWidth = 0;
+  if (font_ != nullptr) {
+    lines_ = Wrap(font_, Decode(message), kTextWidth);
+    for (const Text& line : lines_) textWidth = std::max(textWidth, WidthOf(font_, line));
+  }
+  const int textHeight = static_cast<int>(lines_.size()) * lineHeight;
+  width_ = std::max(kMargin * 3 + kIcon + textWidth + kMargin, 240);
+  const int top = std::max(kIcon, textHeight);
+  height_ = kMargin + top + kMargin + kButtonHeight + kMargin;
+  textY_ = kMargin + (top - textHeight) / 2 + (font_ != nullptr ? font_->ascent + 1 : 0);
+  buttonX_ = (width_ - kButtonWidth) / 2;
+  buttonY_ = height_ - kMargin - kButtonHeight;
+
+  // Centred on the owner's window, or on the screen.
+  int x = (DisplayWidth(display_, owner.Screen) - width_) / 2, y = (DisplayHeight(display_, owner.Screen) - height_) / 2;
+  XWindowAttributes parent{};
+  Window child = None;
+  if (owner.Parent != None && XGetWindowAttributes(display_, owner.Parent, &parent) != 0 &&
+      XTranslateCoordinates(display_, owner.Parent, RootWindow(display_, owner.Screen), 0, 0, &x, &y, &child)) {
+    x += (parent.width - width_) / 2;
+    y += (parent.height - height_) / 2;
+  }
+
+  XVisualInfo visual{};
+  visual.visual = DefaultVisual(display_, owner.Screen);
+  visual.depth = DefaultDepth(display_, owner.Screen);
+  TWindowDesign design{x,       y, width_, height_, caption, owner.ClassName, Colour(0xF0F0F0),
+                       ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask, true};
+  window_ = MakeWindow(display_, owner.Screen, *owner.Atoms, visual, design);
+  if (owner.Parent != None) XSetTransientForHint(display_, window_, owner.Parent);
+  const Atom modal = owner.Atoms->NetWmStateModal, dialog = owner.Atoms->NetWmWindowTypeDialog;
+  XChangeProperty(display_, window_, owner.Atoms->NetWmState, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&modal), 1);
+  XChangeProperty(display_, window_, owner.Atoms->NetWmWindowType, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&dialog), 1);
+  gc_ = XCreateGC(display_, window_, 0, nullptr);
+  if (font_ != nullptr) XSetFont(display_, gc_, font_->fid);
+  MakeIcon();
+  XMapRaised(display_, window_);
+}
+
+TBox::~TBox() {
+  if (icon_ != nullptr) XDestroyImage(icon_);
+  if (gc_ != nullptr) XFreeGC(display_, gc_);
+  if (window_ != None) XDestroyWindow(display_, window_);
+  if (font_ != nullptr) XFreeFont(display_, font_);
+  std::vector<unsigned long> pixels;
+  for (const auto& [rgb, pixel] : colours_) pixels.push_back(pixel);
+  XFreeColors(display_, DefaultColormap(display_, owner_.Screen), pixels.data(), static_cast<int>(pixels.size()), 0);
+  XFlush(display_);
+}
+
+// A pixel of the screen's own visual, of any kind (colour maps on 8 bits).
+unsigned long TBox::Colour(std::uint32_t rgb) {
+  const auto known = colours_.find(rgb);
+  if (known != colours_.end()) return known->second;
+  XColor colour{};
+  colour.red = static_cast<unsigned short>((rgb >> 16 & 0xFF) * 0x101);
+  colour.green = static_cast<unsigned short>((rgb >> 8 & 0xFF) * 0x101);
+  colour.blue = static_cast<unsigned short>((rgb & 0xFF) * 0x101);
+  if (XAllocColor(display_, DefaultColormap(display_, owner_.Screen), &colour) == 0) {
+    return (rgb >> 16 & 0xFF) + (rgb >> 8 & 0xFF) + (rgb & 0xFF) > 384 ? WhitePixel(display_, owner_.Screen)
+                                                                     : BlackPixel(display_, owner_.Screen);
+  }
+  colours_.emplace(rgb, colour.pixel);
+  return colour.pixel;
+}
+
+void TBox::MakeIcon() {
+  const TBitmap picture = DecodeXpm(ERRORICON_xpm);
+  const int depth = DefaultDepth(display_, owner_.Screen);
+  icon_ = XCreateImage(display_, DefaultVisual(display_, owner_.Screen), static_cast<unsigned>(depth), ZPixmap, 0,
+                       nullptr, static_cast<unsigned>(picture.Width), static_cast<unsigned>(picture.Height), 32, 0);
+  if (icon_ == nullptr) return;
+  icon_->data = static_cast<char*>(
+      std::calloc(static_cast<std::size_t>(icon_->bytes_per_line), static_cast<std::size_t>(picture.Height)));
+  if (icon_->data == nullptr) {
+    XDestroyImage(icon_);
+    icon_ = nullptr;
+    return;
+  }
+  for (int y = 0; y < picture.Height; ++y) {
+    for (int x = 0; x < picture.Width; ++x) {
+      const std::uint32_t argb = picture.Pixels[static_cast<std::size_t>(y * picture.Width + x)];
+      XPutPixel(icon_, x, y, Colour((argb >> 24) != 0 ? argb & 0xFFFFFF : 0xF0F0F0));
+    }
+  }
+}
+
+void TBox::Draw() {
+  if (icon_ != nullptr) {
+    XPutImage(display_, window_, gc_, icon_, 0, 0, kMargin * 2, kMargin, static_cast<unsigned>(icon_->width),
+              static_cast<unsigned>(icon_->height));
+  }
+  XSetForeground(display_, gc_, Colour(0x000000));
+  const int lineHeight = font_ != nullptr ? font_->ascent + font_->descent + 2 : 0;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    if (lines_[i].empty()) continue;
+    XDrawString16(display_, window_, gc_, kMargin * 3 + kIcon, textY_ + static_cast<int>(i) * lineHeight,
+                  lines_[i].data(), static_cast<int>(lines_[i].size()));
+  }
+  // The one button, the default one: a dark frame around a raised face.
+  XSetForeground(display_, gc_, Colour(0xE1E1E1));
+  XFillRectangle(display_, window_, gc_, buttonX_, buttonY_, kButtonWidth, kButtonHeight);
+  XSetForeground(display_, gc_, Colour(0x000000));
+  XDrawRectangle(display_, window_, gc_, buttonX_, buttonY_, kButtonWidth - 1, kButtonHeight - 1);
+  XSetForeground(display_, gc_, Colour(0xA0A0A0));
+  XDrawRectangle(display_, window_, gc_, buttonX_ + 1, buttonY_ + 1, kButtonWidth - 3, kButtonHeight - 3);
+  if (font_ != nullptr) {
+    const Text ok = Decode("OK");
+    XSetForeground(display_, gc_, Colour(0x000000));
+    XDrawString16(display_, window_, gc_, buttonX_ + (kButtonWidth - WidthOf(font_, ok)) / 2,
+                  buttonY_ + (kButtonHeight + font_->ascent - font_->descent) / 2, ok.data(),
+                  static_cast<int>(ok.size()));
+  }
+}
+
+bool TBox::Dismisses(XEvent& event) {
+  switch (event.type) {
+    case Expose:
+      if (event.xexpose.count == 0) Draw();
+      return false;
+    case KeyPress: {
+      const KeySym key = XLookupKeysym(&event.xkey, 0);
+      return key == XK_Return || key == XK_KP_Enter || key == XK_space || key == XK_Escape;
+    }
+    case ButtonPress:
+      pressed_ = event.xbutton.button == Button1 && OnButton(event.xbutton.x, event.xbutton.y);
+      return false;
+    case ButtonRelease:
+      return pressed_ && event.xbutton.button == Button1 && OnButton(event.xbutton.x, event.xbutton.y);
+    case ClientMessage:
+      return event.xclient.message_type == owner_.Atoms->WmProtocols &&
+             static_cast<Atom>(event.xclient.data.l[0]) == owner_.Atoms->WmDeleteWindow;
+    default:
+      return false;
+  }
+}
+
+void TBox::Run() {
+  while (!TerminationAsked()) {
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.xany.window != window_) {
+        if (owner_.Others) owner_.Others(event);
+      } else if (Dismisses(event)) {
+        return;
+      }
+    }
+    WaitForEvents(display_, -1);
+  }
+}
+
+}  // namespace
+
+void ShowErrorBox(const TBoxOwner* owner, const std::string& caption, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), message.c_str());
+  std::fflush(stderr);
+  if (owner == nullptr || owner->Connection == nullptr) return;
+  try {
+    TBox box(*owner, caption, message);
+    box.Run();
+  } catch (const std::exception&) {
+    // Out of memory for the box: the line above is the report.
+  }
+}
