@@ -1,10 +1,13 @@
 #include "shell_x11/connection.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -30,9 +33,10 @@ void AskTermination(int /*signal*/) {
 // Prepared before the connection exists, so that the handler only writes.
 std::array<char, 512> lostLine{};
 std::string programTitle;
+int reportFd = STDERR_FILENO;  // standard error, also while Xlib's is caught
 
 void WriteLine(const char* text) {
-  const ssize_t written = write(STDERR_FILENO, text, std::strlen(text));
+  const ssize_t written = write(reportFd, text, std::strlen(text));
   static_cast<void>(written);  // nowhere left to report it
 }
 
@@ -104,10 +108,32 @@ Display* OpenDisplay(const std::string& title) {
                 name);
   XSetIOErrorHandler(ConnectionLost);
   XSetErrorHandler(ErrorArrived);
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) {
-    throw std::runtime_error(std::string("Cannot open the display ") + (*name != '\0' ? name : "(DISPLAY is not set)"));
+  // Xlib writes why a connection was refused (access denied, say) on
+  // standard error itself: that text becomes part of the program's line.
+  const int caught = memfd_create("xlib", MFD_CLOEXEC);
+  const int saved = caught == -1 ? -1 : fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (saved != -1) {
+    reportFd = saved;
+    dup2(caught, STDERR_FILENO);
   }
+  Display* display = XOpenDisplay(nullptr);
+  std::string said;
+  if (saved != -1) {
+    dup2(saved, STDERR_FILENO);
+    reportFd = STDERR_FILENO;
+    close(saved);
+    std::array<char, 256> text{};
+    const ssize_t length = pread(caught, text.data(), text.size() - 1, 0);
+    said.assign(text.data(), static_cast<std::size_t>(std::max<ssize_t>(length, 0)));
+    while (!said.empty() && std::isspace(static_cast<unsigned char>(said.back())) != 0) said.pop_back();
+    for (char& c : said) c = c == '\n' ? ' ' : c;
+  }
+  if (caught != -1) close(caught);
+  if (display == nullptr) {
+    std::string what = std::string("Cannot open the display ") + (*name != '\0' ? name : "(DISPLAY is not set)");
+    throw std::runtime_error(said.empty() ? what : what + ": " + said);
+  }
+  if (!said.empty()) WriteLine((programTitle + ": " + said + "\n").c_str());
   return display;
 }
 

@@ -50,12 +50,43 @@ Text Decode(const std::string& utf8) {
 bool IsSpace(const XChar2b& c) { return c.byte1 == 0 && c.byte2 == ' '; }
 bool IsNewline(const XChar2b& c) { return c.byte1 == 0 && c.byte2 == '\n'; }
 
-int WidthOf(XFontStruct* font, const Text& text) {
-  return text.empty() ? 0 : XTextWidth16(font, text.data(), static_cast<int>(text.size()));
+// The font's glyph metrics stay on the server (a Unicode font's table would
+// take most of a megabyte here): widths are asked for.
+struct TFont {
+  Font Id = None;
+  int Ascent = 0;
+  int Descent = 0;
+};
+
+TFont LoadFont(Display* display) {
+  for (const char* pattern : kFonts) {
+    int count = 0;
+    char** names = XListFonts(display, pattern, 1, &count);
+    if (names == nullptr) continue;
+    TFont font{XLoadFont(display, names[0])};
+    XFreeFontNames(names);
+    int direction = 0, ascent = 0, descent = 0;
+    XCharStruct overall{};
+    const XChar2b probe{0, 'M'};
+    XQueryTextExtents16(display, font.Id, &probe, 1, &direction, &ascent, &descent, &overall);
+    font.Ascent = ascent;
+    font.Descent = descent;
+    return font;
+  }
+  return {};
+}
+
+int WidthOf(Display* display, const TFont& font, const Text& text) {
+  if (text.empty() || font.Id == None) return 0;
+  int direction = 0, ascent = 0, descent = 0;
+  XCharStruct overall{};
+  XQueryTextExtents16(display, font.Id, text.data(), static_cast<int>(text.size()), &direction, &ascent, &descent,
+                      &overall);
+  return overall.width;
 }
 
 // Lines no wider than `width`, broken at spaces where there are any.
-std::vector<Text> Wrap(XFontStruct* font, const Text& text, int width) {
+std::vector<Text> Wrap(Display* display, const TFont& font, const Text& text, int width) {
   std::vector<Text> lines(1);
   std::size_t wordStart = 0;
   for (const XChar2b& c : text) {
@@ -67,7 +98,7 @@ std::vector<Text> Wrap(XFontStruct* font, const Text& text, int width) {
     }
     line.push_back(c);
     if (IsSpace(c)) wordStart = line.size();
-    if (WidthOf(font, line) <= width || line.size() == 1) continue;
+    if (WidthOf(display, font, line) <= width || line.size() == 1) continue;
     Text moved;
     if (wordStart > 0 && wordStart < line.size()) {
       moved.assign(line.begin() + static_cast<std::ptrdiff_t>(wordStart), line.end());
@@ -103,7 +134,7 @@ class TBox {
 
   const TBoxOwner& owner_;
   Display* display_;
-  XFontStruct* font_ = nullptr;
+  TFont font_;
   std::vector<Text> lines_;
   std::map<std::uint32_t, unsigned long> colours_;
   Window window_ = None;
@@ -115,20 +146,18 @@ class TBox {
 
 TBox::TBox(const TBoxOwner& owner, const std::string& caption, const std::string& message)
     : owner_(owner), display_(owner.Connection) {
-  for (const char* name : kFonts) {
-    if ((font_ = XLoadQueryFont(display_, name)) != nullptr) break;
-  }
-  const int lineHeight = font_ != nullptr ? font_->ascent + font_->descent + 2 : 0;
+  font_ = LoadFont(display_);
+  const int lineHeight = font_.Ascent + font_.Descent + 2;
   int textWidth = 0;
-  if (font_ != nullptr) {
-    lines_ = Wrap(font_, Decode(message), kTextWidth);
-    for (const Text& line : lines_) textWidth = std::max(textWidth, WidthOf(font_, line));
+  if (font_.Id != None) {
+    lines_ = Wrap(display_, font_, Decode(message), kTextWidth);
+    for (const Text& line : lines_) textWidth = std::max(textWidth, WidthOf(display_, font_, line));
   }
   const int textHeight = static_cast<int>(lines_.size()) * lineHeight;
   width_ = std::max(kMargin * 3 + kIcon + textWidth + kMargin, 240);
   const int top = std::max(kIcon, textHeight);
   height_ = kMargin + top + kMargin + kButtonHeight + kMargin;
-  textY_ = kMargin + (top - textHeight) / 2 + (font_ != nullptr ? font_->ascent + 1 : 0);
+  textY_ = kMargin + (top - textHeight) / 2 + font_.Ascent + 1;
   buttonX_ = (width_ - kButtonWidth) / 2;
   buttonY_ = height_ - kMargin - kButtonHeight;
 
@@ -155,7 +184,7 @@ TBox::TBox(const TBoxOwner& owner, const std::string& caption, const std::string
   XChangeProperty(display_, window_, owner.Atoms->NetWmWindowType, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&dialog), 1);
   gc_ = XCreateGC(display_, window_, 0, nullptr);
-  if (font_ != nullptr) XSetFont(display_, gc_, font_->fid);
+  if (font_.Id != None) XSetFont(display_, gc_, font_.Id);
   MakeIcon();
   XMapRaised(display_, window_);
 }
@@ -164,7 +193,7 @@ TBox::~TBox() {
   if (icon_ != nullptr) XDestroyImage(icon_);
   if (gc_ != nullptr) XFreeGC(display_, gc_);
   if (window_ != None) XDestroyWindow(display_, window_);
-  if (font_ != nullptr) XFreeFont(display_, font_);
+  if (font_.Id != None) XUnloadFont(display_, font_.Id);
   std::vector<unsigned long> pixels;
   for (const auto& [rgb, pixel] : colours_) pixels.push_back(pixel);
   XFreeColors(display_, DefaultColormap(display_, owner_.Screen), pixels.data(), static_cast<int>(pixels.size()), 0);
@@ -214,7 +243,7 @@ void TBox::Draw() {
               static_cast<unsigned>(icon_->height));
   }
   XSetForeground(display_, gc_, Colour(0x000000));
-  const int lineHeight = font_ != nullptr ? font_->ascent + font_->descent + 2 : 0;
+  const int lineHeight = font_.Ascent + font_.Descent + 2;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     if (lines_[i].empty()) continue;
     XDrawString16(display_, window_, gc_, kMargin * 3 + kIcon, textY_ + static_cast<int>(i) * lineHeight,
@@ -227,11 +256,11 @@ void TBox::Draw() {
   XDrawRectangle(display_, window_, gc_, buttonX_, buttonY_, kButtonWidth - 1, kButtonHeight - 1);
   XSetForeground(display_, gc_, Colour(0xA0A0A0));
   XDrawRectangle(display_, window_, gc_, buttonX_ + 1, buttonY_ + 1, kButtonWidth - 3, kButtonHeight - 3);
-  if (font_ != nullptr) {
+  if (font_.Id != None) {
     const Text ok = Decode("OK");
     XSetForeground(display_, gc_, Colour(0x000000));
-    XDrawString16(display_, window_, gc_, buttonX_ + (kButtonWidth - WidthOf(font_, ok)) / 2,
-                  buttonY_ + (kButtonHeight + font_->ascent - font_->descent) / 2, ok.data(),
+    XDrawString16(display_, window_, gc_, buttonX_ + (kButtonWidth - WidthOf(display_, font_, ok)) / 2,
+                  buttonY_ + (kButtonHeight + font_.Ascent - font_.Descent) / 2, ok.data(),
                   static_cast<int>(ok.size()));
   }
 }

@@ -62,6 +62,7 @@ stop_display() {
 # Xvfb servers started at the same moment sometimes come up with a display
 # no client can open: they start one at a time (the lock above), and one
 # that does not answer its first client is started again. Sets xvfb_pid.
+# XVFB_ARGS: more of Xvfb's arguments (other screens, extensions left out).
 start_display() {
   local depth=$1 size=${2:-1280x1024} attempt xvfb
   for attempt in 1 2 3 4 5; do
@@ -69,7 +70,8 @@ start_display() {
     : >"$work/display"
     # -noreset: a server whose last client leaves (the check below) starts
     # afresh, refusing connections meanwhile.
-    Xvfb -displayfd 3 -screen 0 "${size}x$depth" -nolisten tcp -noreset 3>"$work/display" {display_lock}>&- \
+    # shellcheck disable=SC2086
+    Xvfb -displayfd 3 -screen 0 "${size}x$depth" ${XVFB_ARGS:-} -nolisten tcp -noreset 3>"$work/display" {display_lock}>&- \
       >"$work/xvfb.log" 2>&1 &
     xvfb=$!
     if poll "$hang_ms" sh -c "test -s '$work/display' || ! kill -0 $xvfb 2>/dev/null" && [ -s "$work/display" ] &&

@@ -1,40 +1,38 @@
 #!/usr/bin/env bash
-# End to end, exactly: the real program on SDL's dummy driver, which writes
-# every frame it presents, against the core's picture after as many ticks
-# (tools/snapshot). The first frames are the blank window; each one after
-# them must equal the picture after that many ticks, pixel for pixel. On a
-# difference a diff image is kept and its path printed.
+# End to end, exactly: the real program's window, on a display with no
+# window manager (so the client area is the designed 477 x 325), against the
+# core's picture after as many ticks (tools/snapshot), pixel for pixel. The
+# test build stops itself as chosen ticks start, before they draw; the
+# window then shows the picture of the ticks before (none, at the first).
+# On a difference a diff image is kept and its path printed.
 . "$(dirname "$0")/../harness/base.sh"
+. "$(dirname "$0")/../harness/desktop.sh"
 . "$(dirname "$0")/../harness/picture.sh"
-strelka=$1 snapshot=$2 ticks=${3:-12}
-kept=${TEST_OUTPUT_DIR:-$PWD}/dummy_frames_diff
+strelka_faulty=$1 snapshot=$2 stops=${3:-1,2,3,6,13}
+kept=${TEST_OUTPUT_DIR:-$PWD}/frames_diff
 
-mkdir "$work/frames"
-# Frames go to the working directory.
-(cd "$work/frames" && exec env SDL_VIDEODRIVER=dummy SDL_VIDEO_DUMMY_SAVE_FRAMES=1 "$strelka") 2>"$work/stderr" &
-program=$!
-started+=($program)
-frames() { find "$work/frames" -name 'SDL_window*.bmp' | wc -l; }
-poll "$hang_ms" sh -c "[ \$(find '$work/frames' -name 'SDL_window*.bmp' | wc -l) -ge $((ticks + 2)) ]" ||
-  fail "only $(frames) frames: $(cat "$work/stderr")"
+stopped() { [ "$(awk '{print $3}' "/proc/$program/stat" 2>/dev/null)" = T ]; }
+shows() { client_pixels "$client" "$work/shown.txt" 2>/dev/null && same_picture "$work/client.png" "$1"; }
+
+start_display 24
+start_program env STRELKA_TEST_STOP_TICKS="$stops" "$strelka_faulty"
+client=$(wait_window)
+IFS=, read -ra ticks <<<"$stops"
+for tick in "${ticks[@]}"; do
+  poll "$hang_ms" stopped || fail "the program did not stop at tick $tick: $(cat "$work/stderr")"
+  "$snapshot" $((tick - 1)) "$work/expected.ppm"
+  # Stopped, the program sends nothing more: what it sent is soon shown.
+  if ! poll 10000 shows "$work/expected.ppm"; then
+    mkdir -p "$kept"
+    cp "$work/client.png" "$kept/shown.png"
+    cp "$work/expected.ppm" "$kept/expected.ppm"
+    same_picture "$work/client.png" "$work/expected.ppm" "$kept/diff.png" || true
+    fail "before tick $tick the window differs from the picture after $((tick - 1)) ticks:" \
+      "$(cat "$work/compare.log") pixels; see $kept"
+  fi
+  kill -CONT "$program"
+done
 kill -TERM "$program"
 wait_exit
-[ "$code" = 0 ] && [ ! -s "$work/stderr" ] || fail "exit code $code, standard error: $(cat "$work/stderr")"
-
-mapfile -t shown < <(find "$work/frames" -name 'SDL_window*.bmp' | sort)
-"$snapshot" 0 "$work/blank.ppm"
-blank=0
-while same_picture "${shown[$blank]}" "$work/blank.ppm"; do blank=$((blank + 1)); done
-[ "$blank" -ge 1 ] || fail "the first frame is not the blank window"
-for ((i = blank; i < ${#shown[@]}; ++i)); do
-  tick=$((i - blank + 1))
-  "$snapshot" "$tick" "$work/expected.ppm"
-  if ! same_picture "${shown[$i]}" "$work/expected.ppm" "$work/diff.png"; then
-    mkdir -p "$kept"
-    cp "${shown[$i]}" "$kept/frame.bmp"
-    cp "$work/expected.ppm" "$kept/expected.ppm"
-    cp "$work/diff.png" "$kept/diff.png"
-    fail "frame $i differs from the picture after $tick ticks: $(cat "$work/compare.log") pixels; see $kept"
-  fi
-done
-echo "dummy frames test passed: $blank blank frames, then $(( ${#shown[@]} - blank )) frames each equal to the picture after as many ticks"
+[ "$code" = 0 ] || fail "exit code $code, standard error: $(cat "$work/stderr")"
+echo "frames test passed: before ticks $stops the window equals the core picture of the ticks before"

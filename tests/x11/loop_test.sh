@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The whole loop on SDL's dummy driver: ticks arrive, a failing tick opens
-# one box while ticks are held, and signals end the program with 0.
+# The whole loop, on a display with no window manager and with a logged
+# stand-in for the error box: ticks arrive, a failing tick opens one box
+# while ticks are held, and signals end the program with 0.
 . "$(dirname "$0")/../harness/base.sh"
-strelka_headless=$1
+. "$(dirname "$0")/../harness/desktop.sh"
+strelka_logged_box=$1
 
 check_log() {
   awk '
@@ -15,16 +17,17 @@ check_log() {
       if (after < 95) { print "next tick came " after " ms after the box closed"; bad = 1 }
       exit bad
     }' "$work/stderr" || fail "wrong sequence: $(cat "$work/stderr")"
-  grep -q '^box open strelka_headless|Out of memory ' "$work/stderr" || fail "box text: $(grep box "$work/stderr")"
+  grep -q '^box open strelka_logged_box|Out of memory ' "$work/stderr" || fail "box text: $(grep box "$work/stderr")"
 }
 
-for signal in TERM INT; do
+start_display 24
+for signal in TERM INT HUP; do
   # Background jobs of a script start with SIGINT ignored; a terminal gives the default.
-  start_program env --default-signal=INT SDL_VIDEODRIVER=dummy STRELKA_TEST_FAIL_TICKS=3 STRELKA_TEST_BOX_MS=500 "$strelka_headless"
+  start_program env --default-signal=INT,HUP STRELKA_TEST_FAIL_TICKS=3 STRELKA_TEST_BOX_MS=500 "$strelka_logged_box"
   poll "$hang_ms" sh -c "grep -q '^tick 6 ' $work/stderr" || fail "ticks did not go on: $(cat "$work/stderr")"
   kill -s "$signal" "$program"
   wait_exit
   [ "$code" = 0 ] || fail "exit code $code after SIG$signal"
   check_log
 done
-echo "headless loop test passed"
+echo "loop test passed"

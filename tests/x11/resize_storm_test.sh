@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Resizes, minimise and restore, maximise and back, during ticks: the program
 # keeps running and drawing, and closes with 0. (Also run under the
-# sanitizers, where any stray write would end it.)
+# sanitizers, where any stray write would end it.) Then, with no window
+# manager between, 30,000 size changes at once: the program follows them
+# without a round trip each, so a close sent after them ends it within 2 s.
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 . "$(dirname "$0")/../harness/picture.sh"
-strelka_faulty=$1
+strelka_faulty=$1 xclient=$2
 ticks() { grep -c '^tick' "$work/stderr" || true; }
 
 start_desktop
@@ -38,4 +40,14 @@ wmctrl -c Form1
 wait_exit
 [ "$code" = 0 ] || fail "exit code $code"
 grep -v '^tick' "$work/stderr" && fail "unexpected output"
+stop_desktop
+
+start_display 24
+start_program "$strelka_faulty"
+client=$(wait_window)
+"$xclient" resize "$client" 30000
+"$xclient" delete "$client"
+wait_exit 2000
+[ "$code" = 0 ] || fail "exit code $code after the storm of 30,000"
+! xwininfo -id "$client" >/dev/null 2>&1 || fail "the window is still there"
 echo "resize storm test passed"
