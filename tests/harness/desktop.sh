@@ -159,8 +159,9 @@ frame_of() {
   echo "$window"
 }
 
-# "X Y WIDTH HEIGHT" of a window, in screen pixels.
+# "X Y WIDTH HEIGHT" of a window, in screen pixels, its X border included
+# (fluxbox draws the frame's edge as one).
 geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
-    /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
+    /Width:/{w=$2} /Height:/{h=$2} /Border width:/{b=$3} END{print x, y, w + 2 * b, h + 2 * b}'
 }

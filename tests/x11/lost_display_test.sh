@@ -2,7 +2,9 @@
 # Losing the display ends the program with exit code 1 and one line on
 # standard error, and runs nothing on the dead connection (tearing SDL down
 # there spun at full CPU, deaf to SIGTERM): the X server ended (SIGTERM) or
-# killed (SIGKILL), and the window killed with xkill; ten times each.
+# killed (SIGKILL), and the window killed with xkill, ten times each; and the
+# server killed 0 to 40 ms into start-up, forty times, where the one line
+# may also say that the display could not be opened.
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 strelka=$1 rounds=${2:-10}
@@ -24,5 +26,16 @@ for ((round = 1; round <= rounds; ++round)); do
     [ "$(wc -l <"$work/stderr")" = 1 ] && grep -q "^$(basename "$strelka"): Lost the connection to the display :" "$work/stderr" ||
       fail "round $round, $way: standard error: $(cat "$work/stderr")"
   done
+done
+for ((round = 1; round <= rounds * 4; ++round)); do
+  start_display 24
+  start_program "$strelka"
+  sleep "0.0$((RANDOM % 31 / 10))$((RANDOM % 10))"
+  stop_display KILL
+  wait_exit 10000
+  [ "$code" = 1 ] || fail "start-up round $round: exit code $code"
+  [ "$(wc -l <"$work/stderr")" = 1 ] &&
+    grep -qE "^($(basename "$strelka"): Lost the connection to the display|Application Error: Cannot open the display) :" \
+      "$work/stderr" || fail "start-up round $round: standard error: $(cat "$work/stderr")"
 done
 echo "lost display test passed: $rounds rounds of each, $(cat "$work/stderr")"
