@@ -35,7 +35,7 @@ test-windows:
 	ctest --preset windows
 
 # Figures: a tick (Google Benchmark), instructions per tick (callgrind), the
-# real program beside its floors and xclock on a desktop (with
+# real program beside its Xlib floor and xclock on a desktop (with
 # BASELINE=path/to/strelka, an earlier build beside them too), and start-up
 # with 8 desktops on two CPUs.
 bench:
@@ -45,7 +45,7 @@ bench:
 	./build/bench/bench/tick_benchmark
 	bench/callgrind build/bench
 	BASELINE=$(BASELINE) bench/desktop build/bench
-	taskset -c 0,1 bench/start_under_load build/bench build/bench/strelka build/bench/bench/floor $(BASELINE)
+	taskset -c 0,1 bench/start_under_load build/bench build/bench/strelka build/bench/bench/xlib_floor $(BASELINE)
 
 # What CI checks beyond the tests: the whole suite and the soak under the
 # sanitizers, the real program's soak runs, a fuzzer, clang-tidy and cppcheck.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 
 #include "shell_x11/pixel_format.h"
 
@@ -18,6 +19,8 @@ struct Visual {
   std::uint32_t face, red255, white;  // 240 240 240, pure red, white
   bool sameAsCanvas;
 };
+
+void PrintTo(const Visual& visual, std::ostream* out) { *out << visual.name; }
 
 class PixelFormat : public testing::TestWithParam<Visual> {};
 
