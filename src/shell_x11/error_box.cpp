@@ -166,7 +166,7 @@ TBox::TBox(const TBoxOwner& owner, const std::string& caption, const std::string
   XWindowAttributes parent{};
   Window child = None;
   if (owner.Parent != None && XGetWindowAttributes(display_, owner.Parent, &parent) != 0 &&
-      XTranslateCoordinates(display_, owner.Parent, RootWindow(display_, owner.Screen), 0, 0, &x, &y, &child)) {
+      XTranslateCoordinates(display_, owner.Parent, RootWindow(display_, owner.Screen), 0, 0, &x, &y, &child) != 0) {
     x += (parent.width - width_) / 2;
     y += (parent.height - height_) / 2;
   }
@@ -231,7 +231,7 @@ void TBox::MakeIcon() {
   }
   for (int y = 0; y < picture.Height; ++y) {
     for (int x = 0; x < picture.Width; ++x) {
-      const std::uint32_t argb = picture.Pixels[static_cast<std::size_t>(y * picture.Width + x)];
+      const std::uint32_t argb = picture.Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.Width) + static_cast<std::size_t>(x)];
       XPutPixel(icon_, x, y, Colour((argb >> 24) != 0 ? argb & 0xFFFFFF : 0xF0F0F0));
     }
   }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -68,8 +69,8 @@ TPicture::Image TPicture::Make(int width, int height) {
     if (image.Pixels == nullptr) throw std::bad_alloc();
     const auto size = static_cast<std::size_t>(image.Pixels->bytes_per_line) * static_cast<std::size_t>(height);
     segment->shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    void* memory = segment->shmid == -1 ? reinterpret_cast<void*>(-1) : shmat(segment->shmid, nullptr, 0);
-    if (memory == reinterpret_cast<void*>(-1)) {
+    void* memory = segment->shmid == -1 ? nullptr : shmat(segment->shmid, nullptr, 0);
+    if (memory == nullptr || reinterpret_cast<std::intptr_t>(memory) == -1) {
       if (segment->shmid != -1) shmctl(segment->shmid, IPC_RMID, nullptr);
       XDestroyImage(image.Pixels);
       throw std::bad_alloc();

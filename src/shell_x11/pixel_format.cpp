@@ -52,7 +52,7 @@ void ConvertPixels(const TPixelFormat& format, const TPixelMemory& from, const T
       } else if (bytes == 4) {
         std::memcpy(target, &pixel, 4);
       } else {  // 24 bits packed, lowest byte first as this machine stores it
-        const std::array<char, 4> all = std::bit_cast<std::array<char, 4>>(pixel);
+        const auto all = std::bit_cast<std::array<char, 4>>(pixel);
         std::memcpy(target, std::endian::native == std::endian::little ? all.data() : all.data() + 1, 3);
       }
     }

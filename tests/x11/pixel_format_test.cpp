@@ -47,9 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PixelFormat, ConvertsOnlyTheRectangle) {
   const TPixelFormat format = DescribePixels(0xF800, 0x7E0, 0x1F, 16, 16);
-  std::array<std::uint32_t, 4 * 3> canvas{};
+  std::array<std::uint32_t, std::size_t{4} * 3> canvas{};
   canvas.fill(0xFF0000);
-  std::array<std::uint16_t, 4 * 3> image{};
+  std::array<std::uint16_t, std::size_t{4} * 3> image{};
   image.fill(0x1234);
   ConvertPixels(format, {canvas.data(), 4, 3, 4}, {1, 1, 3, 2}, reinterpret_cast<char*>(image.data()), 8);
   for (int y = 0; y < 3; ++y) {

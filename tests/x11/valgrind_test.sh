@@ -21,7 +21,7 @@ awk '
     for (i = 2; i <= n; ++i) {
       if (lines[i] !~ /^ +(at|by) /) continue
       if (lines[i] ~ /vg_replace_malloc\.c|\/valgrind\/|\((new_allocator|alloc_traits|allocator|basic_string|stl_[a-z_]+|unique_ptr|std_function|shared_ptr_base)\.(h|tcc):/) continue
-      return lines[i] ~ /\((strelka1|Unitmain|main|application|error_box|raster_canvas|xpm|random|error_message)\.(cpp|h):/
+      return lines[i] ~ /\((strelka1|Unitmain|main|application|connection|window|picture|pixel_format|error_box|raster_canvas|xpm|random|error_message)\.(cpp|h):/
     }
     return 0
   }
