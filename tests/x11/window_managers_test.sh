@@ -13,12 +13,14 @@ shift 2
 [ $# -gt 0 ] || set -- openbox xfwm4 icewm fluxbox metacity i3 twm
 
 export HOME=$work  # the managers write their settings there
+# No settings service to ask: a D-Bus activation that never answers would
+# hold metacity and xfwm4 for its whole time-out on a busy machine.
 printf 'font pango:monospace 8\n' >"$work/i3.config"
 command_of() {
   case $1 in
     openbox) echo "openbox --sm-disable" ;;
-    xfwm4) echo "dbus-run-session xfwm4 --compositor=off --sm-client-disable" ;;
-    metacity) echo "dbus-run-session metacity --sm-disable --no-composite" ;;
+    xfwm4) echo "dbus-run-session env GSETTINGS_BACKEND=memory xfwm4 --compositor=off --sm-client-disable" ;;
+    metacity) echo "dbus-run-session env GSETTINGS_BACKEND=memory metacity --sm-disable --no-composite" ;;
     i3) echo "i3 -c $work/i3.config" ;;
     *) echo "$1" ;;
   esac
@@ -31,6 +33,7 @@ for manager in "$@"; do
   manager_pid=$!
   started+=($manager_pid)
   wait_managing
+  echo "$manager manages windows ($(date +%T))"
   start_program "$strelka"
   client=$(wait_window)
   case $manager in
@@ -47,7 +50,7 @@ for manager in "$@"; do
   "$xclient" delete "$client"
   wait_exit
   [ "$code" = 0 ] && [ ! -s "$work/stderr" ] || fail "$manager: exit code $code, standard error: $(cat "$work/stderr")"
-  echo "$manager: $seen, closed with 0"
+  echo "$manager: $seen, closed with 0 ($(date +%T))"
   kill "$manager_pid" 2>/dev/null || true
   wait "$manager_pid" 2>/dev/null || true
   stop_display TERM
