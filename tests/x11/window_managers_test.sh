@@ -51,8 +51,11 @@ for manager in "$@"; do
   wait_exit
   [ "$code" = 0 ] && [ ! -s "$work/stderr" ] || fail "$manager: exit code $code, standard error: $(cat "$work/stderr")"
   echo "$manager: $seen, closed with 0 ($(date +%T))"
+  # A manager may take its time over SIGTERM (fluxbox under load): its
+  # display going ends it too, and a bounded wait ends the rest.
   kill "$manager_pid" 2>/dev/null || true
-  wait "$manager_pid" 2>/dev/null || true
   stop_display TERM
+  poll 10000 sh -c "! kill -0 $manager_pid 2>/dev/null" || kill -KILL "$manager_pid" 2>/dev/null || true
+  wait "$manager_pid" 2>/dev/null || true
 done
 echo "window managers test passed"
