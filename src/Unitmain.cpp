@@ -27,8 +27,9 @@ TForm1::TForm1() {
 void TForm1::Timer1Timer(TObject* /*Sender*/) {
   for (LineIndex = 1; LineIndex <= 10; ++LineIndex) Lines[LineIndex] = std::make_unique<Tline>(300, 300);
 
-  // The loop leaves LineIndex one past the last slot it filled, on a slot
-  // that is never filled; the hand to move is the last one made.
+  // The loop leaves LineIndex at 11, one past the last slot it filled and
+  // past the table's end (slots 0 to 10, 0 unused): the hand to move is the
+  // last one made, in slot 10.
   Tline& hand = *Lines[LineIndex - 1];
   hand.Draw(0, *Form1->Canvas);
   hand.Advance();

@@ -27,5 +27,7 @@ extern TForm1* Form1;
 // tick is released at once.
 extern std::array<std::unique_ptr<Tline>, 11> Lines;
 
-// The fill loop's counter; it keeps its last value (11) between ticks.
+// The fill loop's counter. It keeps its last value between ticks: 11 after
+// a whole fill, the slot whose hand could not be made after a tick that ran
+// out of memory.
 extern std::uint8_t LineIndex;

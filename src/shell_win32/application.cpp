@@ -24,7 +24,9 @@
 #include "shell_win32/gdi_canvas.h"
 #include "toolkit/application.h"
 #include "toolkit/error_message.h"
+#include "toolkit/program_name.h"
 #include "toolkit/timer.h"
+#include "toolkit/timer_queue.h"
 
 namespace {
 
@@ -51,11 +53,7 @@ std::string ProgramName() {
     path.resize(path.size() * 2);
   }
   path.resize(length);
-  const std::size_t slash = path.find_last_of(L"\\/");
-  std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
-  const std::size_t dot = name.find_last_of(L'.');
-  if (dot != std::wstring::npos && dot != 0) name.resize(dot);
-  return Narrow(name);
+  return ProgramTitle(Narrow(path));
 }
 
 // How the program was asked to show its window: maximised, minimised
@@ -66,8 +64,6 @@ int StartupShowCommand() {
   GetStartupInfoW(&startup);
   return (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 ? startup.wShowWindow : SW_SHOWNORMAL;
 }
-
-bool Running(const TTimer& timer) { return timer.Enabled && timer.OnTimer; }
 
 // The window class of a form is named after its own class, as the platform
 // does (TForm1): a fixed name, never one the system's controls have (a class
@@ -162,7 +158,9 @@ void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
   form->Canvas = &*shell.canvas;
   for (TTimer* timer : form->Timers) {
     shell.timers.push_back(timer);
-    if (Running(*timer) && SetTimer(shell.window, shell.timers.size(), timer->Interval, nullptr) == 0) {
+    // Every timer keeps its rhythm; each tick reads whether it runs, as the
+    // X11 shell's loop does.
+    if (SetTimer(shell.window, shell.timers.size(), timer->Interval, nullptr) == 0) {
       throw std::runtime_error("Not enough timers available");
     }
   }
@@ -200,7 +198,7 @@ void ShowApplicationError(const std::string& message) {
 void TApplication::Shell::Tick(UINT_PTR id) {
   if (holding || id == 0 || id > timers.size()) return;
   TTimer& timer = *timers[id - 1];
-  if (!Running(timer)) return;
+  if (!TimerRuns(timer)) return;
   try {
     timer.OnTimer(&timer);
   } catch (...) {

@@ -22,34 +22,23 @@
 #include "shell_x11/picture.h"
 #include "shell_x11/window.h"
 #include "toolkit/application.h"
-#include "toolkit/deadline.h"
 #include "toolkit/error_message.h"
+#include "toolkit/program_name.h"
 #include "toolkit/raster_canvas.h"
 #include "toolkit/timer.h"
+#include "toolkit/timer_queue.h"
 #include "toolkit/xpm.h"
 
 #include "MAINICON.xpm"
 
 namespace {
 
-// The program file's name without its directory and extension.
 std::string ProgramName() {
   std::array<char, PATH_MAX> path{};
   const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
   if (length <= 0) return "strelka";
-  std::string name(path.data(), static_cast<std::size_t>(length));
-  name.erase(0, name.find_last_of('/') + 1);
-  const std::size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos && dot != 0) name.resize(dot);
-  return name;
+  return ProgramTitle({path.data(), static_cast<std::size_t>(length)});
 }
-
-struct TimerState {
-  TTimer* timer;
-  std::uint64_t due;  // NowMs()
-};
-
-bool Running(const TimerState& state) { return state.timer->Enabled && state.timer->OnTimer; }
 
 }  // namespace
 
@@ -71,8 +60,7 @@ struct TApplication::Shell {
   void FollowEvents();
   void Follow(int width, int height);
   void PlaceFrame();
-  void RunDueTimers();
-  void Tick(TimerState& state);
+  void Tick(TTimer& timer);
   void ShowError(const std::exception_ptr& error);
   TBoxOwner BoxOwner();
   void Present(std::span<const TPixelRect> rects) { picture->Put(canvas, rects); }
@@ -91,7 +79,7 @@ struct TApplication::Shell {
   // Draws into the picture's image where the visual stores pixels as the
   // canvas does; otherwise it keeps its own, which the picture converts.
   TRasterCanvas canvas{0, 0};
-  std::vector<TimerState> timers;
+  TTimerQueue timers{NowMs};
   bool closed = false;
   bool awaitingFrame = false;  // the frame's borders are not yet known
   // What the events drained so far ask for: followed once they are all in,
@@ -123,9 +111,7 @@ void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
   if (!shell_) throw std::logic_error("The application is not initialised");
   if (shell_->form) throw std::logic_error("This application shows one form only");
   shell_->MakeWindow(*form);
-  // Timers are deadlines of the message loop: no timer thread, nothing that
-  // can run out.
-  for (TTimer* timer : form->Timers) shell_->timers.push_back({timer, NowMs() + timer->Interval});
+  for (TTimer* timer : form->Timers) shell_->timers.Add(*timer);
   shell_->form = std::move(form);
 }
 
@@ -178,14 +164,10 @@ void TApplication::Shell::Loop() {
     } catch (...) {
       ShowError(std::current_exception());
     }
-    RunDueTimers();
+    timers.RunDue([this](TTimer& timer) { Tick(timer); }, [this] { return closed || TerminationAsked(); });
     if (closed || TerminationAsked()) break;
-    std::uint64_t wake = UINT64_MAX;
-    for (const TimerState& state : timers) {
-      if (Running(state)) wake = std::min(wake, state.due);
-    }
-    const std::uint64_t now = NowMs();
-    WaitForEvents(display, static_cast<int>(std::min<std::uint64_t>(wake > now ? wake - now : 0, 1000)));
+    const int wait = timers.Wait(1000);
+    WaitForEvents(display, wait < 0 ? 1000 : wait);
   }
 }
 
@@ -269,23 +251,15 @@ void TApplication::Shell::PlaceFrame() {
                     static_cast<unsigned>(height));
 }
 
-void TApplication::Shell::RunDueTimers() {
-  for (TimerState& state : timers) {
-    if (closed || TerminationAsked()) return;
-    if (Running(state) && NowMs() >= state.due) Tick(state);
-  }
-}
-
-void TApplication::Shell::Tick(TimerState& state) {
+void TApplication::Shell::Tick(TTimer& timer) {
   canvas.ClearChangedRects();
   std::exception_ptr error;
   try {
-    state.timer->OnTimer(state.timer);
+    timer.OnTimer(&timer);
   } catch (...) {
     error = std::current_exception();
   }
   Present(canvas.ChangedRects());
-  state.due = NextDeadline(state.due, NowMs(), state.timer->Interval);
   if (error) ShowError(error);
 }
 
@@ -295,8 +269,7 @@ void TApplication::Shell::Tick(TimerState& state) {
 void TApplication::Shell::ShowError(const std::exception_ptr& error) {
   const TBoxOwner owner = BoxOwner();
   ShowErrorBox(&owner, Application->Title, ErrorMessage(error));
-  const std::uint64_t now = NowMs();
-  for (TimerState& state : timers) state.due = now + state.timer->Interval;
+  timers.Restart();
 }
 
 TBoxOwner TApplication::Shell::BoxOwner() {

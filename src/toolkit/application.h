@@ -24,8 +24,9 @@ class TApplication {
   // Brings up the platform's side of the application.
   void Initialize();
 
-  // Makes a form and its hidden window; the first becomes the main window.
-  // The reference is set only once the window exists.
+  // Makes the form and its hidden window, the main window; the application
+  // shows one form only and refuses a second (std::logic_error). The
+  // reference is set only once the window exists.
   template <class Form>
   void CreateForm(Form*& reference) {
     auto form = std::make_unique<Form>();

@@ -43,7 +43,7 @@ UInt Square<UInt>(UInt v) {
 UInt Minus(UInt a, UInt b) { return a - b; }
 bool NotAbove(UInt a, UInt b) { return a <= b; }
 
-// Sizes up to this keep every square below 2^60, well inside 64 bits.
+// Sizes up to this keep every square at most 2^60, well inside 64 bits.
 constexpr UInt kSmall = UInt{1} << 15;
 
 UInt Magnitude(Int v) { return v < 0 ? static_cast<UInt>(-v) : static_cast<UInt>(v); }
