@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "Unitmain.h"
@@ -16,6 +17,8 @@ struct Deadline {
   std::uint64_t due, now;
   std::uint64_t next;
 };
+
+void PrintTo(const Deadline& c, std::ostream* out) { *out << c.name; }
 
 class NextDeadlineOf : public testing::TestWithParam<Deadline> {};
 
@@ -104,6 +107,8 @@ struct Title {
   const char* path;
   const char* title;
 };
+
+void PrintTo(const Title& c, std::ostream* out) { *out << '"' << c.path << '"'; }
 
 class ProgramTitleOf : public testing::TestWithParam<Title> {};
 

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # End to end, exactly: the real program's window, on a display with no
 # window manager (so the client area is the designed 477 x 325), against the
-# core's picture after as many ticks (tools/snapshot), pixel for pixel. The
-# test build stops itself as chosen ticks start, before they draw; the
-# window then shows the picture of the ticks before (none, at the first).
+# reference pictures after 0, 1, 7 and 50 ticks (tests/pictures), pixel for
+# pixel. The test build stops itself as the tick after each starts, before
+# it draws; the window then shows the picture of the ticks before.
 # On a difference a diff image is kept and its path printed.
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 . "$(dirname "$0")/../harness/picture.sh"
-strelka_faulty=$1 snapshot=$2 stops=${3:-1,2,3,6,13}
+strelka_faulty=$1 pictures=$2 stops=1,2,8,51
 kept=${TEST_OUTPUT_DIR:-$PWD}/frames_diff
 
 stopped() { [ "$(awk '{print $3}' "/proc/$program/stat" 2>/dev/null)" = T ]; }
@@ -20,7 +20,7 @@ client=$(wait_window)
 IFS=, read -ra ticks <<<"$stops"
 for tick in "${ticks[@]}"; do
   poll "$hang_ms" stopped || fail "the program did not stop at tick $tick: $(cat "$work/stderr")"
-  "$snapshot" $((tick - 1)) "$work/expected.ppm"
+  cp "$pictures/after_$((tick - 1)).ppm" "$work/expected.ppm"
   # Stopped, the program sends nothing more: what it sent is soon shown.
   if ! poll 10000 shows "$work/expected.ppm"; then
     mkdir -p "$kept"
@@ -35,4 +35,4 @@ done
 kill -TERM "$program"
 wait_exit
 [ "$code" = 0 ] || fail "exit code $code, standard error: $(cat "$work/stderr")"
-echo "frames test passed: before ticks $stops the window equals the core picture of the ticks before"
+echo "frames test passed: the window equals the reference pictures after 0, 1, 7 and 50 ticks"

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Stopped for 5 s (SIGSTOP) and continued (SIGCONT), the program does not
+# make up the ticks it missed: the second after it goes on has 9 to 11
+# ticks, none closer than 90 ms to the one before.
+. "$(dirname "$0")/../harness/base.sh"
+. "$(dirname "$0")/../harness/desktop.sh"
+strelka_faulty=$1
+
+start_display 24
+start_program "$strelka_faulty"
+wait_window >/dev/null
+poll "$hang_ms" grep -q '^tick 5 ' "$work/stderr" || fail "no ticks: $(cat "$work/stderr")"
+kill -STOP "$program"
+sleep 5
+kill -CONT "$program"
+last=$(grep -c '^tick ' "$work/stderr")
+poll "$hang_ms" sh -c "[ \$(grep -c '^tick ' '$work/stderr') -ge $((last + 13)) ]" || fail "ticks did not go on"
+kill -TERM "$program"
+wait_exit
+[ "$code" = 0 ] || fail "exit code $code"
+# The first tick after the stop is the first more than 4 s after the one before.
+awk '$1 == "tick" {
+    if (resumed == "" && previous != "" && $3 - previous > 4000) resumed = $3
+    if (resumed != "" && $3 < resumed + 1000) {
+      n++
+      if ($3 != resumed && $3 - previous < 90) { print "tick " $2 " came " $3 - previous " ms after the one before"; bad = 1 }
+    }
+    previous = $3
+  }
+  END {
+    if (resumed == "") { print "no tick after the stop"; exit 1 }
+    if (n < 9 || n > 11) { print n " ticks in the second after the stop"; bad = 1 }
+    exit bad
+  }' "$work/stderr" || fail "ticks after the stop: $(grep '^tick' "$work/stderr" | tr '\n' ' ')"
+echo "stopped test passed"
