@@ -4,11 +4,8 @@
 // and writes "tick N MS alive K" to standard error as each tick starts to
 // make its hands (MS: the monotonic clock in milliseconds; K: hands alive).
 //   STRELKA_TEST_TICK_LOG=FILE    those lines go to FILE (a FIFO, say) instead
-//   STRELKA_TEST_STOP_TICKS=2,7   the program stops itself (SIGSTOP) as those
-//                                 ticks start, before they draw: the window
-//                                 then shows the picture of the tick before
+// A build can also watch the ticks start (TickStarted), before they draw.
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +54,8 @@ std::array<void*, 64> hands{};
 
 }  // namespace
 
+void (*TickStarted)(int tick, bool listed) = nullptr;
+
 void* operator new(std::size_t size) {
   if (size == sizeof(TForm1)) formMade = true;
   const bool hand = formMade && size == sizeof(Tline);
@@ -69,7 +68,7 @@ void* operator new(std::size_t size) {
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
       std::fprintf(TickLog(), "tick %d %.1f alive %d\n", tick, ms, alive);
       std::fflush(TickLog());
-      if (Listed("STRELKA_TEST_STOP_TICKS", tick)) std::raise(SIGSTOP);
+      if (TickStarted != nullptr) TickStarted(tick, Listed("STRELKA_TEST_STOP_TICKS", tick));
     }
     if (++handsThisTick == 4 && Listed("STRELKA_TEST_FAIL_TICKS", tick)) {
       failed = true;

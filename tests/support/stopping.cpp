@@ -1,0 +1,36 @@
+// Linked into an X11 test build of the program only, beside
+// fault_injection.cpp. The program stops itself (SIGSTOP), to be looked at:
+//   STRELKA_TEST_STOP_AT_MAP=1    once its first window is mapped, before it
+//                                 has handled any event or drawn anything:
+//                                 the window shows its first frame
+//   STRELKA_TEST_STOP_TICKS=2,7   as those ticks start, before they draw: the
+//                                 window shows the picture of the tick before
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
+#include <csignal>
+#include <cstdlib>
+
+extern void (*TickStarted)(int tick, bool listed);
+
+namespace {
+[[maybe_unused]] const bool watching = [] {
+  TickStarted = [](int /*tick*/, bool listed) {
+    if (listed) std::raise(SIGSTOP);
+  };
+  return true;
+}();
+}  // namespace
+
+extern "C" int XMapWindow(Display* display, Window window) {
+  using Real = int (*)(Display*, Window);
+  static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "XMapWindow"));
+  static bool first = true;
+  const int result = real(display, window);
+  if (first && std::getenv("STRELKA_TEST_STOP_AT_MAP") != nullptr) {
+    XSync(display, False);
+    std::raise(SIGSTOP);
+  }
+  first = false;
+  return result;
+}
