@@ -2,7 +2,7 @@
 # what it needs first (scripts/install-deps).
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: run test test-windows stress bench check clean
+.PHONY: run test test-windows test-cpus stress bench check clean
 
 run:
 	scripts/install-deps run
@@ -33,6 +33,20 @@ test-windows:
 	cmake --preset windows -DSTRELKA_WERROR=$(WERROR)
 	cmake --build --preset windows
 	ctest --preset windows
+
+# The core, its tests and tools cross-built for the other CPUs Debian builds
+# for (64- and 32-bit ARM, 32-bit x86, big-endian s390x) and run under
+# qemu-user: the same tests pass and the pictures and the icon are the
+# reference files' bytes.
+CPUS := aarch64-linux-gnu arm-linux-gnueabihf i686-linux-gnu s390x-linux-gnu
+test-cpus:
+	scripts/install-deps cpus
+	set -e; for cpu in $(CPUS); do \
+	  cmake -S . -B build/cpu-$$cpu --toolchain cmake/linux-cross.cmake -DSTRELKA_CROSS=$$cpu \
+	    -DSTRELKA_SHELL=none -DCMAKE_BUILD_TYPE=Release -DSTRELKA_WERROR=$(WERROR); \
+	  cmake --build build/cpu-$$cpu -j4; \
+	  ctest --test-dir build/cpu-$$cpu -L core -j4 --output-on-failure; \
+	done
 
 # Figures: a tick (Google Benchmark), instructions per tick (callgrind), the
 # real program beside its Xlib floor and xclock on a desktop (with
