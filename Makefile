@@ -2,7 +2,7 @@
 # what it needs first (scripts/install-deps).
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: run test test-windows test-cpus stress bench check clean
+.PHONY: run test test-windows test-cpus package test-package package-windows stress bench check clean
 
 run:
 	scripts/install-deps run
@@ -47,6 +47,17 @@ test-cpus:
 	  cmake --build build/cpu-$$cpu -j4; \
 	  ctest --test-dir build/cpu-$$cpu -L core -j4 --output-on-failure; \
 	done
+
+# The Debian package, built the Debian way and checked by lintian, in
+# build/package/; then installed, used and removed by the package test.
+package:
+	scripts/install-deps package
+	scripts/package-deb
+
+test-package: package
+	scripts/install-deps test
+	cmake --preset dev -DSTRELKA_WERROR=$(WERROR)
+	ctest --test-dir build/dev -L package --output-on-failure
 
 # Figures: a tick (Google Benchmark), instructions per tick (callgrind), the
 # real program beside its Xlib floor and xclock on a desktop (with
