@@ -1,8 +1,11 @@
 # The two front-door commands, and the ones the issues add. Each installs
 # what it needs first (scripts/install-deps).
 WERROR := $(if $(CI),ON,OFF)
+# Builds of one commit are the same bytes: time stamps (the Windows
+# program's, the package's) are the last commit's.
+export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
 
-.PHONY: run test test-windows test-cpus package test-package package-windows stress bench check clean
+.PHONY: run test test-windows test-cpus package test-package package-windows test-reproducible stress bench check clean
 
 run:
 	scripts/install-deps run
@@ -24,15 +27,16 @@ stress:
 	cmake --build --preset dev
 	ctest --test-dir build/dev -L stress --output-on-failure
 
-# Cross-builds strelka.exe and the unit tests for 32-bit Windows and runs
-# them under Wine, the program in Xvfb with openbox.
+# Cross-builds strelka.exe and the unit tests for 32-bit and 64-bit Windows
+# and runs them under Wine, the program in Xvfb with openbox.
 test-windows:
 	scripts/install-deps windows
-	cmake --preset core -DSTRELKA_WERROR=$(WERROR)
-	cmake --build --preset core --target xpm_to_ico
 	cmake --preset windows -DSTRELKA_WERROR=$(WERROR)
 	cmake --build --preset windows
 	ctest --preset windows
+	cmake --preset windows64 -DSTRELKA_WERROR=$(WERROR)
+	cmake --build --preset windows64
+	ctest --preset windows64
 
 # The core, its tests and tools cross-built for the other CPUs Debian builds
 # for (64- and 32-bit ARM, 32-bit x86, big-endian s390x) and run under
@@ -58,6 +62,12 @@ test-package: package
 	scripts/install-deps test
 	cmake --preset dev -DSTRELKA_WERROR=$(WERROR)
 	ctest --test-dir build/dev -L package --output-on-failure
+
+# Two checkouts of the last commit, in folders of different names, build
+# the same bytes: the Linux program, both strelka.exe and the .deb.
+test-reproducible:
+	scripts/install-deps package windows
+	scripts/reproducible-test
 
 # Figures: a tick (Google Benchmark), instructions per tick (callgrind), the
 # real program beside its Xlib floor and xclock on a desktop (with
