@@ -63,6 +63,12 @@ test-package: package
 	cmake --preset dev -DSTRELKA_WERROR=$(WERROR)
 	ctest --test-dir build/dev -L package --output-on-failure
 
+# The Windows programs as users get them: a zip each for 32-bit and 64-bit
+# Windows, strelka.exe with README.txt and LICENSE.txt, in build/package/.
+package-windows:
+	scripts/install-deps windows
+	scripts/package-windows
+
 # Two checkouts of the last commit, in folders of different names, build
 # the same bytes: the Linux program, both strelka.exe and the .deb.
 test-reproducible:
