@@ -6,6 +6,7 @@
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 . "$(dirname "$0")/../harness/picture.sh"
+. "$(dirname "$0")/../harness/window.sh"
 deb=$(realpath "$1")
 [ -f "$deb" ] || fail "no package at $1 (make package builds it)"
 ! dpkg -s strelka >/dev/null 2>&1 || fail "strelka is installed already: the test would remove it"
@@ -24,15 +25,8 @@ desktop-file-validate /usr/share/applications/strelka.desktop || fail "the insta
 start_desktop
 start_program /usr/games/strelka
 client=$(wait_window)
-frame=$(frame_of "$client")
-placed() { [ "$(geometry "$frame")" = "387 212 477 325" ]; }
-poll "$hang_ms" placed || fail "frame is at $(geometry "$frame"), not 387 212 477 325"
-xprop -id "$client" WM_CLASS | grep -q '"strelka", "strelka"' || fail "class: $(xprop -id "$client" WM_CLASS)"
-hand_drawn() { client_pixels "$client" "$work/pixels" && grep -q ' 255 0 0$' "$work/pixels"; }
-poll "$hang_ms" hand_drawn || fail "no hand drawn"
-sleep 1
-client_pixels "$client" "$work/pixels"
-check_picture "$work/pixels" "240 240 240"
+check_main_window "$client"
+check_drawn "$client"
 wmctrl -c Form1
 wait_exit
 [ "$code" = 0 ] && [ ! -s "$work/stderr" ] || fail "exit code $code, standard error: $(cat "$work/stderr")"

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Started maximised by the desktop (an openbox rule), the window stays
-# maximised: the frame fills the screen and the hands are drawn.
+# maximised: the frame fills the screen and the hands are drawn. Started
+# minimised (iconic), it stays minimised, and closes with 0.
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 . "$(dirname "$0")/../harness/picture.sh"
 strelka=$1
 
-cat >"$work/rc.xml" <<'XML'
+rule() {
+  cat >"$work/rc.xml" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
-  <applications><application class="strelka"><maximized>yes</maximized></application></applications>
+  <applications><application class="strelka">$1</application></applications>
 </openbox_config>
 XML
+}
+
+rule '<maximized>yes</maximized>'
 OPENBOX_CONFIG=$work/rc.xml start_desktop
 start_program "$strelka"
 client=$(wait_window)
@@ -24,4 +29,21 @@ poll "$hang_ms" hand_drawn || fail "no hand drawn"
 wmctrl -c Form1
 wait_exit
 [ "$code" = 0 ] || fail "exit code $code"
-echo "maximised start test passed"
+stop_desktop
+
+rule '<iconic>yes</iconic>'
+OPENBOX_CONFIG=$work/rc.xml start_desktop
+start_program "$strelka"
+iconic() {
+  local window
+  window=$(xdotool search --pid "$program" 2>/dev/null | head -n1)
+  [ -n "$window" ] && xprop -id "$window" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'
+}
+poll "$hang_ms" iconic || fail "not minimised: $(cat "$work/stderr")"
+sleep 1
+iconic || fail "no longer minimised"
+kill -0 "$program" || fail "the program ended"
+xdotool search --pid "$program" | head -n1 | xargs -I{} wmctrl -i -c {}
+wait_exit
+[ "$code" = 0 ] || fail "exit code $code after closing the minimised window"
+echo "maximised and minimised start test passed"
