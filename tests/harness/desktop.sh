@@ -110,6 +110,16 @@ wait_managing() {
   fail "the window manager manages no window"
 }
 
+# The map state of each of the program's windows, shown or not, and what
+# the window manager has made of it: for a window that never shows.
+window_states() {
+  local window
+  for window in $(xdotool search --pid "$program" 2>/dev/null); do
+    echo "$window $(xwininfo -id "$window" 2>/dev/null | awk '/Map State:/ {print $3}')" \
+      "$(xprop -id "$window" WM_STATE _NET_WM_STATE 2>/dev/null | tr '\n' ' ')"
+  done
+}
+
 # The program's visible top-level client window.
 find_window() {
   xdotool search --onlyvisible --pid "$program" 2>/dev/null | head -n1
@@ -118,16 +128,17 @@ find_window() {
 wait_window() {
   poll "$hang_ms" sh -c "xdotool search --onlyvisible --pid $program >/dev/null 2>&1 || ! kill -0 $program 2>/dev/null"
   [ -n "$(find_window)" ] || fail "no window appeared ($(kill -0 "$program" 2>/dev/null && echo running ||
-    echo "the program ended"): $(cat "$work/stderr"))"
+    echo "the program ended"): $(cat "$work/stderr")); its windows: $(window_states)"
   find_window
 }
 
 # The shown windows with exactly this name (with "all", hidden and minimised
-# ones too), as xwininfo lists them: xdotool's name search misses SDL's
-# message boxes, and the main window's class may carry the same name.
+# ones too), as xwininfo lists them: the name exactly (xdotool's search
+# takes a pattern, and matches the class too, which may carry the name).
 windows_named() {
   local window
-  for window in $(xwininfo -root -tree | grep -E "^ +0x[0-9a-f]+ \"$1\":" | awk '{print $1}'); do
+  for window in $(xwininfo -root -tree | awk -v name="$1\":" 'match($0, /^ +0x[0-9a-f]+ "/) &&
+      index(substr($0, RLENGTH + 1), name) == 1 {print $1}'); do
     [ "${2:-}" = all ] || xwininfo -id "$window" 2>/dev/null | grep -q IsViewable && echo "$window"
   done
   return 0
