@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     check(width == xpm.Width && height == 2 * xpm.Height, "bitmap size", width, height);
     check(bits == 4 && colours == 16, "bits a pixel and palette size", bits, colours);
     const std::size_t palette = image + Read(ico, image, 4);
-    const std::size_t pixels = palette + 16 * 4, rowBytes = 32 / 2;
+    const std::size_t pixels = palette + std::size_t{16} * 4, rowBytes = 32 / 2;
     const std::size_t mask = pixels + rowBytes * 32, maskRow = 4;
     check(mask + maskRow * 32 == ico.size(), "the file's end", static_cast<long>(mask + maskRow * 32),
           static_cast<long>(ico.size()));
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
         const std::uint8_t pair = ico.at(pixels + row * rowBytes + static_cast<std::size_t>(x / 2));
         const unsigned index = x % 2 == 0 ? pair >> 4 : pair & 0xFu;
         // Palette entries are blue, green, red, 0: read low byte first, 0xRRGGBB.
-        const std::uint32_t rgb = Read(ico, palette + index * 4, 3);
+        const std::uint32_t rgb = Read(ico, palette + std::size_t{index} * 4, 3);
         const bool hidden = (ico.at(mask + row * maskRow + static_cast<std::size_t>(x / 8)) & (0x80u >> (x % 8))) != 0;
         const std::uint32_t want = xpm.Pixels[static_cast<std::size_t>(y) * 32 + static_cast<std::size_t>(x)];
         const bool transparent = (want >> 24) == 0;
