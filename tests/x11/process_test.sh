@@ -25,6 +25,16 @@ start_with() {
   started+=($program)
 }
 
+# The streams the program was started without are /dev/null in it, not
+# whatever it opened next (its X connection, say).
+on_null() {
+  local fd
+  for fd in "$@"; do
+    [ "$(readlink "/proc/$program/fd/$fd")" = /dev/null ] ||
+      fail "fd $fd is $(readlink "/proc/$program/fd/$fd"), not /dev/null"
+  done
+}
+
 shown_and_closed() {
   wait_window >/dev/null
   wmctrl -c Form1
@@ -42,13 +52,17 @@ box_then_one() {
 # used to go into the X stream).
 XVFB_ARGS="-extension RANDR" start_desktop
 start_with '2>&-' "$strelka"
+wait_window >/dev/null
+on_null 2
 shown_and_closed "stderr closed, no RANDR"
 stop_desktop
 
 # On an 8-bit screen (start-up fails): streams closed, then stderr dead.
 start_desktop 8
-start_with '>&- 2>&-' "$strelka"
-box_then_one "8 bits, stdout and stderr closed"
+start_with '<&- >&- 2>&-' "$strelka"
+wait_named "Application Error" >/dev/null
+on_null 0 1 2
+box_then_one "8 bits, all three streams closed"
 dead_pipe
 start_with '2>&$dead' "$strelka"
 box_then_one "8 bits, stderr a dead pipe"
