@@ -15,7 +15,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "shell_x11/connection.h"
 #include "shell_x11/error_box.h"
@@ -209,13 +208,12 @@ void TApplication::Shell::Handle(const XEvent& event) {
 // shown again: from the kept picture.
 void TApplication::Shell::FollowEvents() {
   if (window == None) return;
-  if (wantedWidth != 0 && (wantedWidth != canvas.Width() || wantedHeight != canvas.Height())) {
-    const int width = wantedWidth, height = wantedHeight;
-    wantedWidth = wantedHeight = 0;
+  const int width = wantedWidth, height = wantedHeight;
+  wantedWidth = wantedHeight = 0;  // tried once, whatever comes of it
+  if (width != 0 && (width != canvas.Width() || height != canvas.Height())) {
     Follow(width, height);
-    exposed = {};
+    exposed = {};  // all of it was shown
   }
-  wantedWidth = wantedHeight = 0;
   if (exposed.Right > exposed.Left) {
     const TPixelRect rect = exposed;
     exposed = {};
