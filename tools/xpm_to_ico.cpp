@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "toolkit/xpm.h"
@@ -77,8 +78,9 @@ int main(int argc, char** argv) {
   }
   try {
     const std::vector<std::uint8_t> ico = Ico(DecodeXpm(MAINICON_xpm));
-    std::ofstream(argv[1], std::ios::binary).write(reinterpret_cast<const char*>(ico.data()),
-                                                   static_cast<std::streamsize>(ico.size()));
+    std::ofstream file(argv[1], std::ios::binary);
+    file.write(reinterpret_cast<const char*>(ico.data()), static_cast<std::streamsize>(ico.size()));
+    if (!file.flush()) throw std::runtime_error(std::string("cannot write ") + argv[1]);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "xpm_to_ico: %s\n", error.what());
     return 1;

@@ -200,7 +200,7 @@ void TApplication::Shell::Tick(UINT_PTR id) {
   TTimer& timer = *timers[id - 1];
   if (!TimerRuns(timer)) return;
   try {
-    timer.OnTimer(&timer);
+    RunTick(timer);
   } catch (...) {
     std::wstring message = L"Out of memory", caption = L"Error";
     try {  // no exception may leave a window procedure

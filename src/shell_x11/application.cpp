@@ -253,7 +253,7 @@ void TApplication::Shell::Tick(TTimer& timer) {
   canvas.ClearChangedRects();
   std::exception_ptr error;
   try {
-    timer.OnTimer(&timer);
+    RunTick(timer);
   } catch (...) {
     error = std::current_exception();
   }

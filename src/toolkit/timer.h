@@ -20,3 +20,16 @@ class TTimer : public TObject {
   TNotifyEvent OnTimer;
   bool Enabled = true;
 };
+
+// Runs one tick of the timer: its handler, with the tick watch told as the
+// tick starts and as it ends (also when the handler throws). Both shells run
+// every tick through here.
+void RunTick(TTimer& timer);
+
+// How a test build of the program sees its ticks (the program itself sets
+// neither): to log them, stop at one, or fail an allocation within one.
+struct TTickWatch {
+  void (*Started)() = nullptr;
+  void (*Ended)() = nullptr;
+};
+extern TTickWatch TickWatch;

@@ -1,5 +1,6 @@
 # A private X display with a real window manager, and finding the program's
-# windows there. Needs base.sh.
+# windows there (through the probe, XPROBE). Needs base.sh.
+: "${XPROBE:?the X11 probe (tests/support/xprobe.cpp), as XPROBE}"
 
 xvfb_pid=""
 at_exit+=('[ -z "$xvfb_pid" ] || stop_display TERM')
@@ -17,7 +18,7 @@ start_desktop() {
     openbox --sm-disable ${OPENBOX_CONFIG:+--config-file "$OPENBOX_CONFIG"} >"$work/openbox.log" 2>&1 &
     openbox_pid=$!
     started+=($openbox_pid)
-    if poll "$hang_ms" sh -c "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+    if poll "$hang_ms" sh -c "'$XPROBE' props root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q WINDOW ||
         ! kill -0 $openbox_pid 2>/dev/null" && kill -0 "$openbox_pid" 2>/dev/null; then
       wait_managing
       return 0
@@ -75,7 +76,7 @@ start_display() {
       >"$work/xvfb.log" 2>&1 &
     xvfb=$!
     if poll "$hang_ms" sh -c "test -s '$work/display' || ! kill -0 $xvfb 2>/dev/null" && [ -s "$work/display" ] &&
-      DISPLAY=":$(head -n1 "$work/display")" timeout 20 xprop -root >/dev/null 2>&1; then
+      DISPLAY=":$(head -n1 "$work/display")" timeout 20 "$XPROBE" ping >/dev/null 2>&1; then
       give_display_lock
       xvfb_pid=$xvfb
       export DISPLAY=":$(head -n1 "$work/display")"
@@ -91,88 +92,52 @@ start_display() {
 
 # The window manager's check property comes before it is ready to manage
 # new windows, and a window mapped in its first moments can be left
-# unmanaged for good. So wait until it has managed a probe window (set its
-# WM_STATE), making a new probe while one is left alone.
+# unmanaged for good: so wait until its loop answers (the probe's window
+# managed, then let go).
 wait_managing() {
-  local until=$(($(now_ms) + hang_ms)) probe
-  while [ "$(now_ms)" -lt "$until" ]; do
-    xmessage -name strelka-wm-probe -geometry +0+0 probe >/dev/null 2>&1 &
-    probe=$!
-    if poll 3000 sh -c 'for w in $(xdotool search --classname "^strelka-wm-probe\$" 2>/dev/null); do
-        xprop -id "$w" WM_STATE 2>/dev/null | grep -q "window state" && exit 0; done; exit 1'; then
-      kill "$probe" 2>/dev/null || true
-      wait "$probe" 2>/dev/null || true
-      return 0
-    fi
-    kill "$probe" 2>/dev/null || true
-    wait "$probe" 2>/dev/null || true
-  done
-  fail "the window manager manages no window"
+  "$XPROBE" wm-ready || fail "the window manager manages no window"
 }
 
 # The map state of each of the program's windows, shown or not, and what
 # the window manager has made of it: for a window that never shows.
 window_states() {
   local window
-  for window in $(xdotool search --pid "$program" 2>/dev/null); do
-    echo "$window $(xwininfo -id "$window" 2>/dev/null | awk '/Map State:/ {print $3}')" \
-      "$(xprop -id "$window" WM_STATE _NET_WM_STATE 2>/dev/null | tr '\n' ' ')"
+  for window in $("$XPROBE" find pid "$program" all 2>/dev/null); do
+    echo "$window: $("$XPROBE" props "$window" WM_STATE _NET_WM_STATE 2>/dev/null | tr '\n' ' ')"
   done
 }
 
-# The program's visible top-level client window.
+# The program's shown top-level client window.
 find_window() {
-  xdotool search --onlyvisible --pid "$program" 2>/dev/null | head -n1
+  "$XPROBE" find pid "$program" 2>/dev/null | head -n1
 }
 
 wait_window() {
-  poll "$hang_ms" sh -c "xdotool search --onlyvisible --pid $program >/dev/null 2>&1 || ! kill -0 $program 2>/dev/null"
+  poll "$hang_ms" sh -c "[ -n \"\$('$XPROBE' find pid $program 2>/dev/null)\" ] || ! kill -0 $program 2>/dev/null"
   [ -n "$(find_window)" ] || fail "no window appeared ($(kill -0 "$program" 2>/dev/null && echo running ||
     echo "the program ended"): $(cat "$work/stderr")); its windows: $(window_states)"
   find_window
 }
 
 # The shown windows with exactly this name (with "all", hidden and minimised
-# ones too), as xwininfo lists them: the name exactly (xdotool's search
-# takes a pattern, and matches the class too, which may carry the name).
+# ones too).
 windows_named() {
-  local window
-  for window in $(xwininfo -root -tree | awk -v name="$1\":" 'match($0, /^ +0x[0-9a-f]+ "/) &&
-      index(substr($0, RLENGTH + 1), name) == 1 {print $1}'); do
-    [ "${2:-}" = all ] || xwininfo -id "$window" 2>/dev/null | grep -q IsViewable && echo "$window"
-  done
-  return 0
+  "$XPROBE" find name "$1" ${2:+all}
 }
-export -f windows_named
 
 # The first window with exactly this name, once there is one ("all": shown
 # or not).
 wait_named() {
-  poll "$hang_ms" bash -c "[ -n \"\$(windows_named '$1' ${2:-})\" ]" || fail "no window named $1"
-  windows_named "$1" "${2:-}" | head -n1
+  "$XPROBE" wait name "$1" ${2:+all} || fail "no window named $1"
 }
 
 # Dismisses a message box with its default button.
 dismiss() {
-  xdotool windowactivate --sync "$1"
-  xdotool key Return
+  "$XPROBE" key "$1" Return
 }
 
-# The window manager's frame around a client: its ancestor below the root.
-frame_of() {
-  local window=$1 parent root
-  root=$(xwininfo -root | awk '/Window id:/{print $4}')
-  while :; do
-    parent=$(xwininfo -tree -id "$window" | awk '/Parent window id:/{print $4}')
-    [ "$parent" = "$root" ] && break
-    window=$parent
-  done
-  echo "$window"
-}
-
-# "X Y WIDTH HEIGHT" of a window, in screen pixels, its X border included
-# (fluxbox draws the frame's edge as one).
-geometry() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
-    /Width:/{w=$2} /Height:/{h=$2} /Border width:/{b=$3} END{print x, y, w + 2 * b, h + 2 * b}'
-}
+# "X Y WIDTH HEIGHT" of a window, and of its window manager's frame, in
+# screen pixels, its X border included (fluxbox draws the frame's edge as
+# one).
+geometry() { "$XPROBE" geometry "$1"; }
+frame_geometry() { "$XPROBE" frame "$1"; }

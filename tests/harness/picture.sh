@@ -1,25 +1,22 @@
-# Looking at pictures: a screen area's pixels, a window's, a file's; the
-# rule every picture of the program follows; and exact comparison. Pixels
-# are kept as text, one "X Y R G B" a line. Needs base.sh.
+# Looking at pictures, through the probe: a window's pixels, a screen
+# area's, the rule every picture of the program follows, and exact
+# comparison with a picture file. Pixels are kept as text, one "X Y R G B" a
+# line. Needs base.sh and desktop.sh.
 
-# The pixels of a picture file (of any format ImageMagick reads) into OUT.
-file_pixels() {
-  convert "$1" -depth 8 txt:- | awk -F'[,:() ]+' 'NR > 1 {print $1, $2, $3, $4, $5}' >"$2"
+# The pixels of a window into OUT, read through the window's own visual.
+client_pixels() {
+  "$XPROBE" shot "$1" "$work/shot.txt" && mv "$work/shot.txt" "$2"
 }
 
 # The pixels of a screen area (X Y WIDTH HEIGHT) into OUT, X and Y relative
 # to the area.
 area_pixels() {
-  import -window root -crop "${3}x${4}+${1}+${2}" +repage "$work/area.png"
-  file_pixels "$work/area.png" "$5"
+  "$XPROBE" shot "root:$1,$2,$3,$4" "$work/shot.txt" && mv "$work/shot.txt" "$5"
 }
 
-# The client area's pixels of an X client window into OUT, read through the
-# window's own visual and colour map: the colours the screen shows while it
-# has the focus.
-client_pixels() {
-  import -window "$1" "$work/client.png"
-  file_pixels "$work/client.png" "$2"
+# Whether a window (or root:X,Y,W,H) shows some pure red: a hand drawn.
+hand_drawn() {
+  client_pixels "$1" "$work/pixels" && grep -q ' 255 0 0$' "$work/pixels"
 }
 
 # Checks the pixels of a picture of the program's client area (from the
@@ -52,9 +49,17 @@ check_picture() {
     }' "$pixels" >"$work/picture.log" || { head -n 20 "$work/picture.log"; fail "the picture is wrong"; }
 }
 
-# Whether two picture files (of any format ImageMagick reads) have the same
-# pixels; with a third argument, a diff image is written there. The number
-# of pixels that differ goes to $work/compare.log.
-same_picture() {
-  compare -metric AE "$1" "$2" "${3:-null:}" 2>"$work/compare.log"
+# Waits until a window (or root:X,Y,W,H) shows exactly the picture file
+# (PPM); else fails, saying how it differs and keeping the shown and
+# expected pictures and their difference in KEPT (default
+# $TEST_OUTPUT_DIR/pictures, or ./pictures). More of the probe's words
+# (except WINDOW) may follow. WHAT names the moment in the failure.
+shows_exactly() {
+  local window=$1 picture=$2 what=$3
+  shift 3
+  local kept=${TEST_OUTPUT_DIR:-$PWD}/pictures/${what// /_}
+  mkdir -p "$kept"
+  "$XPROBE" same "$window" "$picture" keep "$kept" "$@" 2>"$work/same.log" ||
+    fail "$what: $(sed 's/^xprobe same: //' "$work/same.log")"
+  rm -rf "$kept"
 }

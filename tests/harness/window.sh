@@ -3,28 +3,29 @@
 # desktop reads of it, and its picture once ticks have drawn. Needs base.sh,
 # desktop.sh and picture.sh.
 
-# Checks the frame and the window's properties.
+# Checks the frame and the window's properties; CLASS is the program file's
+# name (strelka by default).
 check_main_window() {
-  local client=$1 frame
-  frame=$(frame_of "$client")
-  placed() { [ "$(geometry "$frame")" = "387 212 477 325" ]; }
-  poll "$hang_ms" placed || fail "frame is at $(geometry "$frame"), not 387 212 477 325"
-  xprop -id "$client" WM_NAME | grep -q '= "Form1"$' || fail "title: $(xprop -id "$client" WM_NAME)"
-  xprop -id "$client" _NET_WM_NAME | grep -q '^_NET_WM_NAME(UTF8_STRING) = "Form1"$' ||
-    fail "UTF-8 title: $(xprop -id "$client" _NET_WM_NAME)"
-  xprop -id "$client" WM_CLASS | grep -q '"strelka", "strelka"' || fail "class: $(xprop -id "$client" WM_CLASS)"
-  xprop -id "$client" _NET_WM_PID | grep -q "= $program\$" || fail "pid: $(xprop -id "$client" _NET_WM_PID)"
-  xprop -id "$client" WM_CLIENT_MACHINE | grep -q "= \"$(uname -n)\"" ||
-    fail "machine: $(xprop -id "$client" WM_CLIENT_MACHINE)"
-  xprop -id "$client" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "no 32 x 32 icon on the window"
-  ! xprop -id "$client" WM_NORMAL_HINTS | grep -q 'maximum size' || fail "the window is not sizeable"
+  local client=$1 class=${2:-strelka}
+  placed() { [ "$(frame_geometry "$client")" = "387 212 477 325" ]; }
+  poll "$hang_ms" placed || fail "frame is at $(frame_geometry "$client"), not 387 212 477 325"
+  "$XPROBE" props "$client" >"$work/props" || fail "no properties: $(cat "$work/props")"
+  has() { grep -qx -- "$1" "$work/props" || fail "$2: $(grep "^${1%% *} " "$work/props" || echo none)"; }
+  has 'WM_NAME [A-Z_0-9]* "Form1"' "title"
+  has '_NET_WM_NAME UTF8_STRING "Form1"' "UTF-8 title"
+  has "WM_CLASS STRING \"$class\" \"$class\"" "class"
+  has "_NET_WM_PID CARDINAL $program" "pid"
+  has "WM_CLIENT_MACHINE STRING \"$(uname -n)\"" "machine"
+  has 'WM_PROTOCOLS ATOM WM_DELETE_WINDOW' "protocols"
+  has 'WM_HINTS WM_HINTS input 1 state 1' "hints"
+  ! grep -q '^WM_NORMAL_HINTS .*PMaxSize' "$work/props" || fail "the window is not sizeable: $(grep WM_NORMAL_HINTS "$work/props")"
+  "$XPROBE" icon "$client" >"$work/icon" 2>&1 || fail "icon: $(cat "$work/icon")"
 }
 
 # Waits for the ticks to draw, then checks the whole picture.
 check_drawn() {
   local client=$1
-  hand_drawn() { client_pixels "$client" "$work/pixels" && grep -q ' 255 0 0$' "$work/pixels"; }
-  poll "$hang_ms" hand_drawn || fail "no hand drawn"
+  poll "$hang_ms" hand_drawn "$client" || fail "no hand drawn"
   sleep 1
   client_pixels "$client" "$work/pixels"
   check_picture "$work/pixels" "240 240 240"

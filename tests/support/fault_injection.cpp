@@ -1,22 +1,24 @@
-// Linked into test builds of the program only. Driven by the environment:
+// Linked into test builds of the program only, on both shells. It sees the
+// ticks through the toolkit's tick watch; what a tick allocates is its
+// hands (the tick allocates nothing else). Driven by the environment:
 //   STRELKA_TEST_FAIL_TICKS=3,8   the fourth hand made in those ticks fails
 //                                 for lack of memory
-// and writes "tick N MS alive K" to standard error as each tick starts to
-// make its hands (MS: the monotonic clock in milliseconds; K: hands alive).
-//   STRELKA_TEST_TICK_LOG=FILE    those lines go to FILE (a FIFO, say) instead
-// A build can also watch the ticks start (TickStarted), before they draw.
+//   STRELKA_TEST_TICK_LOG=FILE    the tick lines go to FILE (a FIFO, say)
+//                                 instead of standard error
+// Each tick, as it starts, writes "tick N MS alive K" (MS: the monotonic
+// clock in milliseconds; K: hands alive). A build can also watch the ticks
+// start (TickStarted, told whether STRELKA_TEST_STOP_TICKS lists the tick:
+// numbers and ranges, "2,5-9"), before they draw.
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <new>
-#include <set>
 
-#include <algorithm>
-#include <array>
+#include "toolkit/timer.h"
 
-#include "Unitmain.h"
-#include "strelka1.h"
+extern void (*TickStarted)(int tick, bool listed);
 
 namespace {
 
@@ -25,9 +27,15 @@ bool Listed(const char* variable, int tick) {
   if (list == nullptr) return false;
   for (const char* p = list; *p != '\0';) {
     char* end = nullptr;
-    const long value = std::strtol(p, &end, 10);
+    const long first = std::strtol(p, &end, 10);
     if (end == p) break;
-    if (value == tick) return true;
+    long last = first;
+    if (*end == '-') {
+      p = end + 1;
+      last = std::strtol(p, &end, 10);
+      if (end == p) break;
+    }
+    if (tick >= first && tick <= last) return true;
     p = *end == ',' ? end + 1 : end;
   }
   return false;
@@ -43,43 +51,45 @@ std::FILE* TickLog() {
 }
 
 int tick = 0;
-int alive = 0;
-int handsThisTick = 10;
-bool failed = false;
-// Blocks of a hand's size are hands once the form exists (before, the
-// program's name, say, may be as long); those handed out are kept, so that
-// only they count when they go.
-bool formMade = false;
+bool inTick = false;
+int madeThisTick = 0;
+// The hands alive: blocks allocated during ticks and not yet freed.
 std::array<void*, 64> hands{};
+int alive = 0;
+
+void Started() {
+  ++tick;
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  std::fprintf(TickLog(), "tick %d %.1f alive %d\n", tick, ms, alive);
+  std::fflush(TickLog());
+  if (TickStarted != nullptr) TickStarted(tick, Listed("STRELKA_TEST_STOP_TICKS", tick));
+  inTick = true;
+  madeThisTick = 0;
+}
+
+void Ended() { inTick = false; }
+
+[[maybe_unused]] const bool watching = [] {
+  TickWatch = {Started, Ended};
+  return true;
+}();
 
 }  // namespace
 
 void (*TickStarted)(int tick, bool listed) = nullptr;
 
 void* operator new(std::size_t size) {
-  if (size == sizeof(TForm1)) formMade = true;
-  const bool hand = formMade && size == sizeof(Tline);
-  if (hand) {
-    if (handsThisTick == 10 || failed) {
-      ++tick;
-      handsThisTick = 0;
-      failed = false;
-      const double ms =
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-      std::fprintf(TickLog(), "tick %d %.1f alive %d\n", tick, ms, alive);
-      std::fflush(TickLog());
-      if (TickStarted != nullptr) TickStarted(tick, Listed("STRELKA_TEST_STOP_TICKS", tick));
-    }
-    if (++handsThisTick == 4 && Listed("STRELKA_TEST_FAIL_TICKS", tick)) {
-      failed = true;
-      throw std::bad_alloc();
-    }
-  }
+  const bool hand = inTick;
+  if (hand && ++madeThisTick == 4 && Listed("STRELKA_TEST_FAIL_TICKS", tick)) throw std::bad_alloc();
   void* block = std::malloc(size == 0 ? 1 : size);
   if (block == nullptr) throw std::bad_alloc();
   if (hand) {
-    ++alive;
-    *std::find(hands.begin(), hands.end(), nullptr) = block;
+    const auto free = std::find(hands.begin(), hands.end(), nullptr);
+    if (free != hands.end()) {
+      *free = block;
+      ++alive;
+    }
   }
   return block;
 }

@@ -3,7 +3,7 @@
 //   STRELKA_TEST_STOP_AT_MAP=1    once its first window is mapped, before it
 //                                 has handled any event or drawn anything:
 //                                 the window shows its first frame
-//   STRELKA_TEST_STOP_TICKS=2,7   as those ticks start, before they draw: the
+//   STRELKA_TEST_STOP_TICKS=2,7-9 as those ticks start, before they draw: the
 //                                 window shows the picture of the tick before
 #include <X11/Xlib.h>
 #include <dlfcn.h>

@@ -5,7 +5,8 @@
 # or within the tick interval that follows. Every close must end the program
 # with 0 and nothing on standard error.
 # Usage: close_stress_test.sh STRELKA STRELKA_FAULTY [CLOSES [AT_ONCE]]
-# (run it pinned to two CPUs: taskset -c 0,1)
+# It runs itself pinned to two CPUs (taskset -c 0,1).
+[ -n "${STRESS_PINNED:-}" ] || STRESS_PINNED=1 exec taskset -c 0,1 bash "$0" "$@"
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 strelka=$1 strelka_faulty=$2 closes=${3:-200} at_once=${4:-8}

@@ -15,11 +15,8 @@ start_display 24
 start_program env STRELKA_TEST_STOP_AT_MAP=1 "$strelka_faulty"
 poll "$hang_ms" stopped || fail "the program did not stop at its map: $(cat "$work/stderr")"
 client=$(wait_window)
-client_pixels "$client" "$work/pixels"
-same_picture "$work/client.png" "$blank" ||
-  fail "the first frame is not the button face all over: $(cat "$work/compare.log") pixels differ"
+XPROBE_SAME_MS=0 shows_exactly "$client" "$blank" "the first frame, the button face all over"
 [ "$(geometry "$client")" = "387 212 477 325" ] || fail "the client is at $(geometry "$client")"
 kill -CONT "$program"
-hand_drawn() { client_pixels "$client" "$work/pixels" && grep -q ' 255 0 0$' "$work/pixels"; }
-poll "$hang_ms" hand_drawn || fail "no hand drawn after the first frame"
+poll "$hang_ms" hand_drawn "$client" || fail "no hand drawn after the first frame"
 echo "first frame test passed"

@@ -12,7 +12,7 @@
 strelka=$1
 caption=$(basename "$strelka")
 
-managed() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state'; }
+managed() { [ "$("$XPROBE" props "$1" WM_STATE 2>/dev/null)" = "WM_STATE WM_STATE 1" ]; }
 # Starts the program with KB of address space and sees it to its end; sets
 # `code`.
 start_in() {

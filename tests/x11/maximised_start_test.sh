@@ -20,12 +20,12 @@ rule '<maximized>yes</maximized>'
 OPENBOX_CONFIG=$work/rc.xml start_desktop
 start_program "$strelka"
 client=$(wait_window)
-poll "$hang_ms" sh -c "xprop -id $client _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT" || fail "not maximised"
-full_screen() { read -r x y w h < <(geometry "$(frame_of "$client")") && [ "$w $h" = "1280 1024" ]; }
+maximised() { "$XPROBE" props "$client" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT; }
+poll "$hang_ms" maximised || fail "not maximised: $("$XPROBE" props "$client" _NET_WM_STATE)"
+full_screen() { read -r x y w h < <(frame_geometry "$client") && [ "$w $h" = "1280 1024" ]; }
 poll "$hang_ms" full_screen || fail "maximised frame is ${w}x${h} at $x,$y"
 read -r x y _ _ < <(geometry "$client")
-hand_drawn() { area_pixels "$x" "$y" 300 300 "$work/pixels" && grep -q ' 255 0 0$' "$work/pixels"; }
-poll "$hang_ms" hand_drawn || fail "no hand drawn"
+poll "$hang_ms" hand_drawn "root:$x,$y,300,300" || fail "no hand drawn"
 wmctrl -c Form1
 wait_exit
 [ "$code" = 0 ] || fail "exit code $code"
@@ -36,14 +36,15 @@ OPENBOX_CONFIG=$work/rc.xml start_desktop
 start_program "$strelka"
 iconic() {
   local window
-  window=$(xdotool search --pid "$program" 2>/dev/null | head -n1)
-  [ -n "$window" ] && xprop -id "$window" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'
+  window=$("$XPROBE" find pid "$program" all | head -n1)
+  [ -n "$window" ] && [ "$("$XPROBE" props "$window" WM_STATE)" = "WM_STATE WM_STATE $iconic_state" ]
 }
+iconic_state=3  # IconicState
 poll "$hang_ms" iconic || fail "not minimised: $(cat "$work/stderr")"
 sleep 1
 iconic || fail "no longer minimised"
 kill -0 "$program" || fail "the program ended"
-xdotool search --pid "$program" | head -n1 | xargs -I{} wmctrl -i -c {}
+"$XPROBE" find pid "$program" all | head -n1 | xargs -I{} wmctrl -i -c {}
 wait_exit
 [ "$code" = 0 ] || fail "exit code $code after closing the minimised window"
 echo "maximised and minimised start test passed"

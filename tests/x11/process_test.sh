@@ -6,7 +6,7 @@
 # death by SIGPIPE or a stray line.
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
-strelka=$1 strelka_faulty=$2 xclient=$3
+strelka=$1 strelka_faulty=$2
 : >"$work/stderr"
 
 # A pipe whose reader has gone: writing to it raises SIGPIPE. Sets `dead`.
@@ -110,11 +110,9 @@ stop_desktop
 XVFB_ARGS="-screen 1 800x600x24" start_display 24
 screen0=$DISPLAY
 start_program env DISPLAY="$screen0.1" "$strelka"
-on_screen_1() { xwininfo -display "$screen0.1" -root -tree | grep -q '"Form1"'; }
-poll "$hang_ms" on_screen_1 || fail "no window on screen 1: $(cat "$work/stderr")"
-xwininfo -display "$screen0.0" -root -tree | grep -q '"Form1"' && fail "the window is on screen 0"
-client=$(xwininfo -display "$screen0.1" -root -tree | awk '/"Form1"/ {print $1}')
-DISPLAY=$screen0.1 "$xclient" delete "$client"
+client=$(DISPLAY=$screen0.1 "$XPROBE" wait name Form1) || fail "no window on screen 1: $(cat "$work/stderr")"
+[ -z "$(DISPLAY=$screen0.0 "$XPROBE" find name Form1 all)" ] || fail "a window is on screen 0"
+DISPLAY=$screen0.1 "$XPROBE" delete "$client"
 wait_exit
 [ "$code" = 0 ] || fail "screen 1: exit code $code"
 stop_display TERM

@@ -7,7 +7,7 @@
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 . "$(dirname "$0")/../harness/picture.sh"
-strelka_faulty=$1 xclient=$2
+strelka_faulty=$1
 ticks() { grep -c '^tick' "$work/stderr" || true; }
 
 start_desktop
@@ -34,8 +34,7 @@ before=$(ticks)
 poll "$hang_ms" bash -c "[ \$(grep -c '^tick' $work/stderr) -ge $((before + 3)) ]" || fail "ticks stopped"
 client=$(find_window)
 xdotool windowsize --sync "$client" 475 300 || true
-hand_drawn() { client_pixels "$client" "$work/pixels" && grep -q ' 255 0 0$' "$work/pixels"; }
-poll "$hang_ms" hand_drawn || fail "no hand drawn after the storm"
+poll "$hang_ms" hand_drawn "$client" || fail "no hand drawn after the storm"
 wmctrl -c Form1
 wait_exit
 [ "$code" = 0 ] || fail "exit code $code"
@@ -45,9 +44,9 @@ stop_desktop
 start_display 24
 start_program "$strelka_faulty"
 client=$(wait_window)
-"$xclient" resize "$client" 30000
-"$xclient" delete "$client"
+"$XPROBE" storm "$client" 30000 475 300
+"$XPROBE" delete "$client"
 wait_exit 2000
 [ "$code" = 0 ] || fail "exit code $code after the storm of 30,000"
-! xwininfo -id "$client" >/dev/null 2>&1 || fail "the window is still there"
+"$XPROBE" gone "$client" || fail "the window is still there"
 echo "resize storm test passed"

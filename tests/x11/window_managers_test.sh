@@ -4,17 +4,19 @@
 # metacity), the frame takes its designed place and size; under i3 (which
 # tiles) and twm (which publishes no borders) the window still shows, draws
 # and closes with 0. Closing is WM_DELETE_WINDOW, sent as a manager does.
-# Usage: window_managers_test.sh STRELKA XCLIENT [MANAGER...]
+# Usage: window_managers_test.sh STRELKA [MANAGER...]
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 . "$(dirname "$0")/../harness/picture.sh"
-strelka=$1 xclient=$2
-shift 2
+strelka=$1
+shift
 [ $# -gt 0 ] || set -- openbox xfwm4 icewm fluxbox metacity i3 twm
 
 export HOME=$work  # the managers write their settings there
 # No settings service to ask: a D-Bus activation that never answers would
-# hold metacity and xfwm4 for its whole time-out on a busy machine.
+# hold metacity and xfwm4 for its whole time-out on a busy machine. No
+# accessibility bus either: its launcher would outlive the session.
+export NO_AT_BRIDGE=1
 printf 'font pango:monospace 8\n' >"$work/i3.config"
 command_of() {
   case $1 in
@@ -23,6 +25,21 @@ command_of() {
     metacity) echo "dbus-run-session env GSETTINGS_BACKEND=memory metacity --sm-disable --no-composite" ;;
     i3) echo "i3 -c $work/i3.config" ;;
     *) echo "$1" ;;
+  esac
+}
+
+# Ends the manager. Under a session bus it is the bus runner's child: that
+# one ends, and the runner then ends its bus and what the bus started
+# (ending the runner itself would leave them running).
+end_manager() {
+  local pid=$1 manager=$2 child
+  case $(command_of "$manager") in
+    dbus-run-session*)
+      for child in $(pgrep -P "$pid"); do
+        [ "$(cat "/proc/$child/comm" 2>/dev/null)" = dbus-daemon ] || kill "$child" 2>/dev/null || true
+      done
+      ;;
+    *) kill "$pid" 2>/dev/null || true ;;
   esac
 }
 
@@ -39,21 +56,20 @@ for manager in "$@"; do
   case $manager in
     i3 | twm) ;;
     *)
-      frame=$(frame_of "$client")
-      placed() { [ "$(geometry "$frame")" = "387 212 477 325" ]; }
-      poll "$hang_ms" placed || fail "$manager: the frame is at $(geometry "$frame"), not 387 212 477 325"
+      placed() { [ "$(frame_geometry "$client")" = "387 212 477 325" ]; }
+      poll "$hang_ms" placed || fail "$manager: the frame is at $(frame_geometry "$client"), not 387 212 477 325"
       ;;
   esac
-  hand_drawn() { client_pixels "$client" "$work/pixels" && grep -q ' 255 0 0$' "$work/pixels"; }
-  poll "$hang_ms" hand_drawn || fail "$manager: no hand drawn"
-  seen=$(case $manager in i3 | twm) echo "shown and drawn" ;; *) echo "frame at $(geometry "$frame")" ;; esac)
-  "$xclient" delete "$client"
+  poll "$hang_ms" hand_drawn "$client" || fail "$manager: no hand drawn"
+  seen=$(case $manager in i3 | twm) echo "shown and drawn" ;; *) echo "frame at $(frame_geometry "$client")" ;; esac)
+  "$XPROBE" delete "$client"
   wait_exit
   [ "$code" = 0 ] && [ ! -s "$work/stderr" ] || fail "$manager: exit code $code, standard error: $(cat "$work/stderr")"
   echo "$manager: $seen, closed with 0 ($(date +%T))"
-  # A manager may take its time over SIGTERM (fluxbox under load): its
-  # display going ends it too, and a bounded wait ends the rest.
-  kill "$manager_pid" 2>/dev/null || true
+  # A manager may take its time over SIGTERM (fluxbox under load): a
+  # bounded wait, then its display going ends it too, and then SIGKILL.
+  end_manager "$manager_pid" "$manager"
+  poll 10000 sh -c "! kill -0 $manager_pid 2>/dev/null" || true
   stop_display TERM
   poll 10000 sh -c "! kill -0 $manager_pid 2>/dev/null" || kill -KILL "$manager_pid" 2>/dev/null || true
   wait "$manager_pid" 2>/dev/null || true

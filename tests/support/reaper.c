@@ -1,0 +1,131 @@
+/* Runs a test and ends whatever it left running. It makes itself the child
+ * subreaper of all the test starts (a process whose parent ends is handed to
+ * it, not to init: a session bus's daemons, a program left behind), runs the
+ * command, and once that has ended gives the rest 3 s to end on their own.
+ * Any still running then is named on standard error and killed, and the
+ * test fails (exit 1) even where the command passed. Termination signals
+ * are passed on to the command.
+ * Usage: reaper COMMAND [ARG...] */
+#define _GNU_SOURCE
+#include <dirent.h>
+#include <errno.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+static pid_t command = -1;
+
+static void pass_on(int signal) {
+  if (command > 0) kill(command, signal);
+}
+
+/* The processes whose parent is this one, at most `most` of them. */
+static int children(pid_t *found, int most) {
+  int count = 0;
+  DIR *proc = opendir("/proc");
+  if (proc == NULL) return 0;
+  struct dirent *entry;
+  while ((entry = readdir(proc)) != NULL && count < most) {
+    const pid_t pid = (pid_t)atoi(entry->d_name);
+    if (pid <= 0) continue;
+    char path[64], stat[512];
+    snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
+    FILE *file = fopen(path, "r");
+    if (file == NULL) continue;
+    const size_t length = fread(stat, 1, sizeof stat - 1, file);
+    fclose(file);
+    stat[length] = '\0';
+    /* "PID (COMM) STATE PPID ...": COMM may hold spaces and parentheses. */
+    const char *end = strrchr(stat, ')');
+    char state = 0;
+    int parent = 0;
+    if (end != NULL && sscanf(end + 1, " %c %d", &state, &parent) == 2 && parent == (int)getpid() && state != 'Z') {
+      found[count++] = pid;
+    }
+  }
+  closedir(proc);
+  return count;
+}
+
+static void reap(void) {
+  while (waitpid(-1, NULL, WNOHANG) > 0) {
+  }
+}
+
+static double now(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+static void name(pid_t pid, char *out, size_t size) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%d/cmdline", (int)pid);
+  out[0] = '\0';
+  FILE *file = fopen(path, "r");
+  if (file == NULL) return;
+  const size_t length = fread(out, 1, size - 1, file);
+  fclose(file);
+  out[length] = '\0';
+  for (size_t i = 0; i + 1 < length; ++i) {
+    if (out[i] == '\0') out[i] = ' ';
+  }
+}
+
+int main(int argc, char **argv) {
+  if (argc < 2) {
+    fprintf(stderr, "usage: reaper COMMAND [ARG...]\n");
+    return 2;
+  }
+  if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+    perror("reaper: PR_SET_CHILD_SUBREAPER");
+    return 2;
+  }
+  command = fork();
+  if (command == 0) {
+    execvp(argv[1], argv + 1);
+    perror("reaper: exec");
+    _exit(127);
+  }
+  if (command < 0) {
+    perror("reaper: fork");
+    return 2;
+  }
+  const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+  for (size_t i = 0; i < sizeof signals / sizeof signals[0]; ++i) signal(signals[i], pass_on);
+
+  int status = 0;
+  while (waitpid(command, &status, 0) == -1 && errno == EINTR) {
+  }
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  command = -1;
+
+  pid_t left[256];
+  int count = 0;
+  for (const double until = now() + 3; (reap(), count = children(left, 256)) > 0 && now() < until;) {
+    usleep(20000);
+  }
+  if (count == 0) return code;
+  fprintf(stderr, "FAIL: the test left %d processes running:", count);
+  /* Killing one hands its own children to us: kill until none are left. */
+  for (int rounds = 0; count > 0 && rounds < 100; ++rounds) {
+    for (int i = 0; i < count; ++i) {
+      if (rounds == 0) {
+        char line[200];
+        name(left[i], line, sizeof line);
+        fprintf(stderr, " %d (%s);", (int)left[i], line);
+      }
+      kill(left[i], SIGKILL);
+    }
+    usleep(20000);
+    reap();
+    count = children(left, 256);
+  }
+  fprintf(stderr, "\n");
+  return code != 0 ? code : 1;
+}
