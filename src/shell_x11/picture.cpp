@@ -75,6 +75,9 @@ TPicture::Image TPicture::Make(int width, int height) {
       XDestroyImage(image.Pixels);
       throw std::bad_alloc();
     }
+    // Marked for removal at once (Linux lets the server attach it still):
+    // gone once both sides have let go, however the program ends.
+    shmctl(segment->shmid, IPC_RMID, nullptr);
     segment->shmaddr = image.Pixels->data = static_cast<char*>(memory);
     segment->readOnly = True;
     image.Shared = segment.release();
@@ -107,8 +110,6 @@ bool TPicture::Attach(Image& image) {
   TErrorTrap trap(display_);
   XShmAttach(display_, image.Shared);
   const bool attached = trap.Sync().empty();
-  // Gone once both sides have let go of it, even if the program dies.
-  shmctl(image.Shared->shmid, IPC_RMID, nullptr);
   image.IsShared = attached;
   return attached;
 }
