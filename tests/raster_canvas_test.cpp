@@ -170,9 +170,17 @@ TEST(RasterCanvas, HugeEllipsesKeepTheirShape) {
   EXPECT_EQ(Picture(band), expected);
 }
 
+// Two drawings apart, as two ticks make them: a move keeps both.
+void DrawTwoApart(TRasterCanvas& canvas) {
+  Show(canvas, 1, 1, 6, 6);
+  canvas.ClearChangedRects();
+  Show(canvas, 5, 6, 11, 11);
+  canvas.ClearChangedRects();
+}
+
 TEST(RasterCanvas, ResizeKeepsWhatStaysInside) {
   TRasterCanvas canvas(12, 12);
-  Show(canvas, 1, 1, 11, 11);
+  DrawTwoApart(canvas);
   const auto before = Picture(canvas);
   canvas.Resize(8, 14);
   const auto after = Picture(canvas);
@@ -192,7 +200,7 @@ TEST(RasterCanvas, ResizeKeepsWhatStaysInside) {
 // memory gone as soon as the new one is asked for.
 TEST(RasterCanvas, MovesIntoGivenMemoryKeepingThePicture) {
   TRasterCanvas canvas(12, 12);
-  Show(canvas, 1, 1, 11, 11);
+  DrawTwoApart(canvas);
   const auto before = Picture(canvas);
   constexpr std::uint32_t kForeign = 0xDEADu;
   std::vector<std::uint32_t> first(std::size_t{12} * 16, kForeign);

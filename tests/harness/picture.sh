@@ -57,7 +57,8 @@ check_picture() {
 shows_exactly() {
   local window=$1 picture=$2 what=$3
   shift 3
-  local kept=${TEST_OUTPUT_DIR:-$PWD}/pictures/${what// /_}
+  local kept
+  kept=${TEST_OUTPUT_DIR:-$PWD}/pictures/$(echo "$what" | tr -c 'a-zA-Z0-9\n' '_')
   mkdir -p "$kept"
   "$XPROBE" same "$window" "$picture" keep "$kept" "$@" 2>"$work/same.log" ||
     fail "$what: $(sed 's/^xprobe same: //' "$work/same.log")"

@@ -41,6 +41,7 @@
 //                              releases each key (keysym names), as a
 //                              keyboard does (XTest)
 //   click WINDOW X Y [BUTTON]  a click at X Y of the window (XTest)
+//   drag WINDOW X Y X2 Y2      the first button pressed at X Y, let go at X2 Y2
 //   resize WINDOW W H          asks for the size, waits until the window has it
 //   move WINDOW X Y            asks for the place (of the frame's corner)
 //   storm WINDOW COUNT W H     COUNT size changes in one go (none below
@@ -620,9 +621,9 @@ struct Glyphs {
   int Ascent = 0;
 };
 
-// The text as the error box's font draws it, black on the box's face,
-// cut to its ink.
-Picture TextPicture(Window like, const std::string& text) {
+// The text as the error box's font draws it, black on `background`, cut
+// to its ink.
+Picture TextPicture(Window like, const std::string& text, std::uint32_t background) {
   constexpr std::array fonts{"-misc-fixed-medium-r-normal--13-120-75-75-c-70-iso10646-1",
                              "-*-*-medium-r-normal--13-*-*-*-*-*-iso10646-1", "fixed"};
   XFontStruct* font = nullptr;
@@ -639,7 +640,9 @@ Picture TextPicture(Window like, const std::string& text) {
   const Pixmap pixmap = XCreatePixmap(display, like, static_cast<unsigned>(width), static_cast<unsigned>(height),
                                       static_cast<unsigned>(a.depth));
   XColor face{};
-  face.red = face.green = face.blue = 0xF0F0;
+  face.red = static_cast<unsigned short>((background >> 16 & 0xFF) * 0x101);
+  face.green = static_cast<unsigned short>((background >> 8 & 0xFF) * 0x101);
+  face.blue = static_cast<unsigned short>((background & 0xFF) * 0x101);
   XAllocColor(display, a.colormap, &face);
   XColor ink{};
   XAllocColor(display, a.colormap, &ink);
@@ -682,21 +685,23 @@ Picture IconOn(const TBitmap& icon, std::uint32_t background) {
   return picture;
 }
 
-// The button's frame: from inside its label, across the face to the first
-// pixel that is not face, on the row and the column through the label's
-// middle.
-std::optional<Rect> ButtonAround(const Picture& box, int x, int y) {
+// The button's frame: from beside its label, across the face to the first
+// pixel that is not face, on a row above the label and a column left of it.
+std::optional<Rect> ButtonAround(const Picture& box, const Rect& label) {
   const std::uint32_t face = 0xE1E1E1;
-  int left = x, right = x, top = y, bottom = y;
-  while (left > 0 && box.At(left - 1, y) == face) --left;
-  while (right + 1 < box.Width && box.At(right + 1, y) == face) ++right;
-  while (top > 0 && box.At(x, top - 1) == face) --top;
-  while (bottom + 1 < box.Height && box.At(x, bottom + 1) == face) ++bottom;
-  // A light inner edge, then a black outer one.
+  const int row = label.Y - 2, column = label.X - 2;
+  if (row < 0 || column < 0 || box.At(column, row) != face) return std::nullopt;
+  int left = column, right = column, top = row, bottom = row;
+  while (left > 0 && box.At(left - 1, row) == face) --left;
+  while (right + 1 < box.Width && box.At(right + 1, row) == face) ++right;
+  while (top > 0 && box.At(column, top - 1) == face) --top;
+  while (bottom + 1 < box.Height && box.At(column, bottom + 1) == face) ++bottom;
+  // A grey inner edge, then a black outer one.
   if (left < 2 || top < 2 || right + 2 >= box.Width || bottom + 2 >= box.Height) return std::nullopt;
-  const bool framed = box.At(left - 1, y) == 0xA0A0A0 && box.At(left - 2, y) == 0 && box.At(right + 1, y) == 0xA0A0A0 &&
-                      box.At(right + 2, y) == 0 && box.At(x, top - 1) == 0xA0A0A0 && box.At(x, top - 2) == 0 &&
-                      box.At(x, bottom + 1) == 0xA0A0A0 && box.At(x, bottom + 2) == 0;
+  const bool framed = box.At(left - 1, row) == 0xA0A0A0 && box.At(left - 2, row) == 0 &&
+                      box.At(right + 1, row) == 0xA0A0A0 && box.At(right + 2, row) == 0 &&
+                      box.At(column, top - 1) == 0xA0A0A0 && box.At(column, top - 2) == 0 &&
+                      box.At(column, bottom + 1) == 0xA0A0A0 && box.At(column, bottom + 2) == 0;
   if (!framed) return std::nullopt;
   return Rect{left - 2, top - 2, right - left + 5, bottom - top + 5};
 }
@@ -705,13 +710,13 @@ void Box(Window box, const std::string& message) {
   const Picture shown = Shot(ParseTarget(Hex(box).c_str()));
   const auto icon = Locate(shown, IconOn(DecodeXpm(ERRORICON_xpm), 0xF0F0F0));
   std::printf("icon %s\n", icon ? (std::to_string(icon->first) + " " + std::to_string(icon->second)).c_str() : "none");
-  const Picture text = TextPicture(box, message);
+  const Picture text = TextPicture(box, message, 0xF0F0F0);
   const auto at = Locate(shown, text);
   std::printf("text %s\n", at ? Text({at->first, at->second, text.Width, text.Height}).c_str() : "none");
-  const Picture ok = TextPicture(box, "OK");
+  const Picture ok = TextPicture(box, "OK", 0xE1E1E1);
   const auto okAt = Locate(shown, ok);
   std::printf("ok %s\n", okAt ? Text({okAt->first, okAt->second, ok.Width, ok.Height}).c_str() : "none");
-  const auto button = okAt ? ButtonAround(shown, okAt->first + ok.Width / 2, okAt->second + ok.Height / 2) : std::nullopt;
+  const auto button = okAt ? ButtonAround(shown, {okAt->first, okAt->second, ok.Width, ok.Height}) : std::nullopt;
   std::printf("button %s\n", button ? Text(*button).c_str() : "none");
   if (!icon || !at || !okAt || !button) Fail("the box lacks a part");
 }
@@ -849,6 +854,14 @@ int Run(const std::vector<std::string>& a) {
     XTestFakeMotionEvent(display, -1, r.X + std::atoi(a[2].c_str()), r.Y + std::atoi(a[3].c_str()), CurrentTime);
     XTestFakeButtonEvent(display, button, True, CurrentTime);
     XTestFakeButtonEvent(display, button, False, CurrentTime);
+    XSync(display, False);
+  } else if (command == "drag") {
+    need(6);
+    const Rect r = InsideOf(ParseWindow(a[1].c_str()));
+    XTestFakeMotionEvent(display, -1, r.X + std::atoi(a[2].c_str()), r.Y + std::atoi(a[3].c_str()), CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeMotionEvent(display, -1, r.X + std::atoi(a[4].c_str()), r.Y + std::atoi(a[5].c_str()), CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XSync(display, False);
   } else if (command == "resize") {
     need(4);

@@ -1,44 +1,89 @@
 #!/usr/bin/env bash
-# The real error box: a test build whose third tick runs out of memory.
+# The real error box, looked at: a test build whose ticks 3, 5, 7, 9, 11 and
+# 13 run out of memory, each opening a box. The box: transient for the main
+# window and modal, the error icon pixel for pixel, the message where it
+# stands and the OK button drawn; while it is open no tick runs (no second
+# box) and the main window keeps its picture, repainting what the box
+# uncovers. Each documented way closes one box: Return, keypad Enter,
+# Space, Escape, a click on OK, the window manager's close; other keys and
+# clicks (on the box away from the button, a press on OK let go elsewhere)
+# do not. The hands of a failed tick are not lost, and the ticks go on.
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 . "$(dirname "$0")/../harness/picture.sh"
-strelka_faulty=$1
+strelka_faulty=$1 snapshot=$2
 caption=$(basename "$strelka_faulty")
 
-boxes() { windows_named "$caption" | wc -l; }
 ticks() { grep -c '^tick' "$work/stderr" || true; }
-export -f boxes ticks
-export caption work
+boxes() { windows_named "$caption" | wc -l; }
 
 start_desktop
-start_program env STRELKA_TEST_FAIL_TICKS=3 "$strelka_faulty"
-wait_window >/dev/null
+start_program env STRELKA_TEST_FAIL_TICKS=3,5,7,9,11,13 "$strelka_faulty"
+client=$(wait_window)
 box=$(wait_named "$caption")
 
-# While it is open no tick runs, so no second box can come.
-ticks_before=$(ticks)
-[ "$ticks_before" = 3 ] || fail "$ticks_before ticks before the box, not 3"
-sleep 1
+# The box as the desktop reads it.
+"$XPROBE" props "$box" >"$work/box.props"
+for line in "WM_TRANSIENT_FOR WINDOW $client" "_NET_WM_STATE ATOM _NET_WM_STATE_MODAL" \
+  "_NET_WM_WINDOW_TYPE ATOM _NET_WM_WINDOW_TYPE_DIALOG" "_NET_WM_NAME UTF8_STRING \"$caption\""; do
+  grep -qxF "$line" "$work/box.props" || fail "the box lacks $line: $(cat "$work/box.props")"
+done
+
+# Its parts where a user looks for them: the icon on the left, the message
+# beside it, OK in a framed button centred below.
+"$XPROBE" box "$box" "Out of memory" >"$work/parts" || fail "the box: $(cat "$work/parts")"
+read -r _ icon_x icon_y < <(grep '^icon ' "$work/parts")
+read -r _ text_x text_y _ text_h < <(grep '^text ' "$work/parts")
+read -r _ ok_x ok_y ok_w ok_h < <(grep '^ok ' "$work/parts")
+read -r _ button_x button_y button_w button_h < <(grep '^button ' "$work/parts")
+read -r _ _ box_w _ < <(geometry "$box")
+[ "$text_x" -gt $((icon_x + 32)) ] && [ "$text_y" -ge "$icon_y" ] && [ $((text_y + text_h)) -le $((icon_y + 32)) ] ||
+  fail "the message is not beside the icon: $(tr '\n' ';' <"$work/parts")"
+[ "$button_y" -gt $((icon_y + 32)) ] && [ $((button_x + button_w / 2)) = $((box_w / 2)) ] ||
+  fail "the button is not centred below: $(tr '\n' ';' <"$work/parts") in a box $box_w wide"
+[ "$ok_x" -gt "$button_x" ] && [ $((ok_x + ok_w)) -lt $((button_x + button_w)) ] && [ "$ok_y" -gt "$button_y" ] &&
+  [ $((ok_y + ok_h)) -lt $((button_y + button_h)) ] || fail "OK is not inside the button: $(tr '\n' ';' <"$work/parts")"
+
+# While it is open no tick runs, and the main window keeps the picture of
+# the two ticks before, around the box and once the box is moved off it.
+[ "$(ticks)" = 3 ] || fail "$(ticks) ticks before the box, not 3"
+read -r _ _ client_w client_h < <(geometry "$client")
+"$snapshot" 2 "$work/expected.ppm" "${client_w}x${client_h}@0"
+shows_exactly "$client" "$work/expected.ppm" "the main window around the open box" except "$box"
+"$XPROBE" move "$box" 900 700
+shows_exactly "$client" "$work/expected.ppm" "the main window the box has moved off"
+sleep 0.5
+[ "$(ticks)" = 3 ] || fail "ticks ran while the box was open"
 [ "$(boxes)" = 1 ] || fail "$(boxes) boxes are open"
-[ "$(ticks)" = "$ticks_before" ] || fail "ticks ran while the box was open"
 grep -q "^$caption: Out of memory$" "$work/stderr" || fail "message: $(cat "$work/stderr")"
 
-# Dismissed, the box goes and the ticks resume.
-dismiss "$box"
-poll "$hang_ms" bash -c '[ "$(boxes)" = 0 ]' || fail "the box did not close"
-poll "$hang_ms" bash -c "[ \"\$(ticks)\" -gt $ticks_before ]" || fail "ticks did not resume"
+# Things that must not close it; then the way that must.
+button_centre() { echo $((button_x + button_w / 2)) $((button_y + button_h / 2)); }
+for way in Return KP_Enter space Escape click close; do
+  box=$(wait_named "$caption")
+  at=$(ticks)
+  "$XPROBE" key "$box" a Tab
+  "$XPROBE" click "$box" $((icon_x + 16)) $((icon_y + 16))
+  "$XPROBE" click "$box" $(button_centre) 3
+  "$XPROBE" drag "$box" $(button_centre) $((icon_x + 16)) $((icon_y + 16))
+  sleep 0.5
+  [ "$(boxes)" = 1 ] && [ "$(ticks)" = "$at" ] ||
+    fail "the keys a and Tab, a click on the icon, a right click on OK or a press on OK let go on the icon closed the box"
+  case $way in
+    click) "$XPROBE" click "$box" $(button_centre) ;;
+    close) wmctrl -i -c "$box" ;;
+    *) "$XPROBE" key "$box" "$way" ;;
+  esac
+  "$XPROBE" gone "$box" || fail "$way did not close the box"
+  poll "$hang_ms" sh -c "[ \$(grep -c '^tick' '$work/stderr') -gt $at ]" || fail "ticks did not resume after $way"
+  echo "$way closed the box; other keys and clicks did not"
+done
 
-# The hands of the failed tick are not lost: ten are alive at every tick.
+# The hands of the failed ticks are not lost: ten are alive at every tick.
 awk '$1 == "tick" && $2 > 1 && $5 != 10 { print "tick " $2 ": " $5 " hands alive"; bad = 1 } END { exit bad }' \
   "$work/stderr" || fail "hands leaked or lost"
-# And the ticks draw again: the hands' area changes.
-client=$(find_window)
-read -r x y _ _ < <(geometry "$client")
-area_pixels "$x" "$y" 260 260 "$work/before"
-drawn_again() { area_pixels "$x" "$y" 260 260 "$work/after" && ! cmp -s "$work/before" "$work/after"; }
-poll "$hang_ms" drawn_again || fail "nothing was drawn after the box"
-
+poll "$hang_ms" sh -c "[ \$(grep -c '^tick' '$work/stderr') -ge 16 ]" || fail "the ticks did not go on"
+[ "$(boxes)" = 0 ] || fail "a box is open after the last failing tick"
 wmctrl -c Form1
 wait_exit
 [ "$code" = 0 ] || fail "exit code $code after close"
