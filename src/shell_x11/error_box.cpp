@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell_x11/connection.h"
+#include "shell_x11/text.h"
 #include "toolkit/xpm.h"
 
 #include "ERRORICON.xpm"
@@ -28,27 +29,16 @@ constexpr int kMargin = 12, kIcon = 32, kTextWidth = 420, kButtonWidth = 80, kBu
 
 using Text = std::vector<XChar2b>;
 
-Text Decode(const std::string& utf8) {
-  Text text;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto byte = static_cast<unsigned char>(utf8[i]);
-    const int extra = byte < 0x80 ? 0 : (byte >> 5) == 6 ? 1 : (byte >> 4) == 14 ? 2 : (byte >> 3) == 30 ? 3 : -1;
-    unsigned code = extra == 0 ? byte : extra == 1 ? byte & 0x1F : extra == 2 ? byte & 0x0F : byte & 0x07;
-    bool valid = extra >= 0 && i + static_cast<std::size_t>(extra) < utf8.size();
-    for (int k = 1; valid && k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-      valid = (next & 0xC0) == 0x80;
-      code = code << 6 | (next & 0x3F);
-    }
-    i += valid ? static_cast<std::size_t>(extra) + 1 : 1;
-    if (!valid || code > 0xFFFF) code = 0xFFFD;  // the fonts have one plane
-    text.push_back({static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code & 0xFF)});
+// Glyphs of the core fonts, which have one plane: beyond it, U+FFFD.
+Text GlyphsOf(std::u32string_view text) {
+  Text glyphs;
+  glyphs.reserve(text.size());
+  for (char32_t code : text) {
+    if (code > 0xFFFF) code = 0xFFFD;
+    glyphs.push_back({static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code & 0xFF)});
   }
-  return text;
+  return glyphs;
 }
-
-bool IsSpace(const XChar2b& c) { return c.byte1 == 0 && c.byte2 == ' '; }
-bool IsNewline(const XChar2b& c) { return c.byte1 == 0 && c.byte2 == '\n'; }
 
 // The font's glyph metrics stay on the server (a Unicode font's table would
 // take most of a megabyte here): widths are asked for.
@@ -83,35 +73,6 @@ int WidthOf(Display* display, const TFont& font, const Text& text) {
   XQueryTextExtents16(display, font.Id, text.data(), static_cast<int>(text.size()), &direction, &ascent, &descent,
                       &overall);
   return overall.width;
-}
-
-// Lines no wider than `width`, broken at spaces where there are any.
-std::vector<Text> Wrap(Display* display, const TFont& font, const Text& text, int width) {
-  std::vector<Text> lines(1);
-  std::size_t wordStart = 0;
-  for (const XChar2b& c : text) {
-    Text& line = lines.back();
-    if (IsNewline(c)) {
-      lines.emplace_back();
-      wordStart = 0;
-      continue;
-    }
-    line.push_back(c);
-    if (IsSpace(c)) wordStart = line.size();
-    if (WidthOf(display, font, line) <= width || line.size() == 1) continue;
-    Text moved;
-    if (wordStart > 0 && wordStart < line.size()) {
-      moved.assign(line.begin() + static_cast<std::ptrdiff_t>(wordStart), line.end());
-      line.resize(wordStart);
-    } else {
-      moved.push_back(line.back());
-      line.pop_back();
-    }
-    while (!line.empty() && IsSpace(line.back())) line.pop_back();
-    lines.push_back(std::move(moved));
-    wordStart = 0;
-  }
-  return lines;
 }
 
 class TBox {
@@ -150,7 +111,8 @@ TBox::TBox(const TBoxOwner& owner, const std::string& caption, const std::string
   const int lineHeight = font_.Ascent + font_.Descent + 2;
   int textWidth = 0;
   if (font_.Id != None) {
-    lines_ = Wrap(display_, font_, Decode(message), kTextWidth);
+    const auto widthOf = [this](std::u32string_view line) { return WidthOf(display_, font_, GlyphsOf(line)); };
+    for (const std::u32string& line : Wrap(DecodeUtf8(message), kTextWidth, widthOf)) lines_.push_back(GlyphsOf(line));
     for (const Text& line : lines_) textWidth = std::max(textWidth, WidthOf(display_, font_, line));
   }
   const int textHeight = static_cast<int>(lines_.size()) * lineHeight;
@@ -257,7 +219,7 @@ void TBox::Draw() {
   XSetForeground(display_, gc_, Colour(0xA0A0A0));
   XDrawRectangle(display_, window_, gc_, buttonX_ + 1, buttonY_ + 1, kButtonWidth - 3, kButtonHeight - 3);
   if (font_.Id != None) {
-    const Text ok = Decode("OK");
+    const Text ok = GlyphsOf(U"OK");
     XSetForeground(display_, gc_, Colour(0x000000));
     XDrawString16(display_, window_, gc_, buttonX_ + (kButtonWidth - WidthOf(display_, font_, ok)) / 2,
                   buttonY_ + (kButtonHeight + font_.Ascent - font_.Descent) / 2, ok.data(),

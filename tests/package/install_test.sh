@@ -27,6 +27,10 @@ start_program /usr/games/strelka
 client=$(wait_window)
 check_main_window "$client"
 check_drawn "$client"
+# The desktop groups the window under its entry by the window's class.
+wm_class=$(sed -n 's/^StartupWMClass=//p' /usr/share/applications/strelka.desktop)
+"$XPROBE" props "$client" WM_CLASS | grep -qx "WM_CLASS STRING \"[^\"]*\" \"$wm_class\"" ||
+  fail "the desktop entry's StartupWMClass $wm_class is not the window's class: $("$XPROBE" props "$client" WM_CLASS)"
 wmctrl -c Form1
 wait_exit
 [ "$code" = 0 ] && [ ! -s "$work/stderr" ] || fail "exit code $code, standard error: $(cat "$work/stderr")"

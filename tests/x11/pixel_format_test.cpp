@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -58,6 +59,23 @@ TEST(PixelFormat, ConvertsOnlyTheRectangle) {
       EXPECT_EQ(image[static_cast<std::size_t>(y * 4 + x)], inside ? 0xF800 : 0x1234) << x << "," << y;
     }
   }
+}
+
+// 24 bits a pixel packed in 3 bytes, as a server with such a pixmap format
+// stores them: in this machine's byte order, rows padded.
+TEST(PixelFormat, PacksTwentyFourBitsInThreeBytes) {
+  const TPixelFormat format = DescribePixels(0xFF0000, 0xFF00, 0xFF, 24, 24);
+  EXPECT_FALSE(format.SameAsCanvas);
+  std::array<std::uint32_t, 4> canvas{0x112233, 0xF0F0F0, 0xFF0000, 0x000000};
+  std::array<unsigned char, 16> image{};
+  image.fill(0xAA);
+  ConvertPixels(format, {canvas.data(), 2, 2, 2}, {0, 0, 2, 2}, reinterpret_cast<char*>(image.data()), 8);
+  const bool little = std::endian::native == std::endian::little;
+  const unsigned char r = little ? 0x33 : 0x11, b = little ? 0x11 : 0x33, red = little ? 0x00 : 0xFF,
+                      blue = little ? 0xFF : 0x00;
+  const std::array<unsigned char, 16> expected{r,   0x22, b, 0xF0, 0xF0, 0xF0, 0xAA, 0xAA,
+                                               red, 0x00, blue, 0x00, 0x00, 0x00, 0xAA, 0xAA};
+  EXPECT_EQ(image, expected);
 }
 
 }  // namespace

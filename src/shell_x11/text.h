@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Text as X and a terminal want it. The program's texts are UTF-8 (its
+// file's name, its messages), but a file's name is only bytes and may not
+// be valid UTF-8.
+
+// The code points of UTF-8 text. Each ill-formed part (an overlong form, a
+// surrogate, a code point past U+10FFFF, a stray or missing continuation
+// byte) becomes one U+FFFD, as Unicode recommends (maximal subparts).
+std::u32string DecodeUtf8(std::string_view text);
+std::string EncodeUtf8(std::u32string_view text);
+
+// The text as valid UTF-8: each ill-formed part as U+FFFD.
+std::string ValidUtf8(std::string_view text);
+
+// The text in Latin-1 (ISO 8859-1, the encoding of a STRING property), each
+// code point that Latin-1 lacks as '?'.
+std::string Latin1(std::u32string_view text);
+
+// The text for a line on a terminal: printable UTF-8 as it is, every other
+// byte escaped (\n, \t, \\, \xNN) so that no control character reaches it.
+std::string Printable(std::string_view text);
+
+// Lines no wider than `width` as `widthOf` measures them: broken at each
+// newline, and at spaces where a line has any (else between characters);
+// the spaces at a break are dropped.
+std::vector<std::u32string> Wrap(std::u32string_view text, int width,
+                                 const std::function<int(std::u32string_view)>& widthOf);
