@@ -124,6 +124,7 @@ wait_window() {
 windows_named() {
   "$XPROBE" find name "$1" ${2:+all}
 }
+export -f windows_named
 
 # The first window with exactly this name, once there is one ("all": shown
 # or not).
@@ -141,3 +142,4 @@ dismiss() {
 # one).
 geometry() { "$XPROBE" geometry "$1"; }
 frame_geometry() { "$XPROBE" frame "$1"; }
+export -f geometry frame_geometry

@@ -17,4 +17,4 @@ boxes_named() {
   done
   return 0
 }
-export -f boxes_named geometry
+export -f boxes_named

@@ -176,7 +176,8 @@ std::string Strings(const std::vector<unsigned char>& bytes) {
   while (start < bytes.size()) {
     std::size_t end = start;
     while (end < bytes.size() && bytes[end] != 0) ++end;
-    out += (out.empty() ? "" : " ") + Quoted(bytes.data() + start, end - start);
+    if (!out.empty()) out += ' ';
+    out += Quoted(bytes.data() + start, end - start);
     start = end + 1;
   }
   return out.empty() ? "\"\"" : out;

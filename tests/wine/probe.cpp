@@ -16,12 +16,22 @@
 //   probe box CAPTION OUT
 //     The message box CAPTION's parts, on the screen, once it shows:
 //     text X Y WIDTH HEIGHT TEXT, icon X Y WIDTH HEIGHT, button X Y WIDTH HEIGHT TEXT
+//   probe picture TICKS OUT.ppm [WxH@K ...]
+//     The picture the core's ticks draw with this system's GDI (its own
+//     ellipses, its button face) in a client area of WxH (after K ticks;
+//     477x325 from the start by default), as the window keeps it: what
+//     stays inside keeps its colour, new parts are the button face.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "headless_run.h"
 
 namespace {
 
@@ -149,11 +159,108 @@ int Box(const wchar_t* caption) {
   return 0;
 }
 
+// A canvas that draws with GDI into a bitmap of its own: the ellipses as
+// this system draws them, the colours as the program names them.
+class TBitmapCanvas final : public TCanvas {
+ public:
+  TBitmapCanvas() : dc_(CreateCompatibleDC(nullptr)) {}
+  TBitmapCanvas(const TBitmapCanvas&) = delete;
+  TBitmapCanvas& operator=(const TBitmapCanvas&) = delete;
+  ~TBitmapCanvas() {
+    if (bitmap_ != nullptr) DeleteObject(SelectObject(dc_, old_));
+    DeleteDC(dc_);
+  }
+
+  void Ellipse(int left, int top, int right, int bottom) override {
+    SelectObject(dc_, GetStockObject(DC_PEN));
+    SelectObject(dc_, GetStockObject(DC_BRUSH));
+    SetDCPenColor(dc_, Colour(Pen.Color));
+    SetDCBrushColor(dc_, Colour(Brush.Color));
+    ::Ellipse(dc_, left, top, right, bottom);
+  }
+
+  // A new size: what stays inside is kept, the rest is the button face.
+  void Resize(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC into = CreateCompatibleDC(dc_);
+    HGDIOBJ was = SelectObject(into, bitmap);
+    const RECT all{0, 0, width, height};
+    HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    FillRect(into, &all, face);
+    DeleteObject(face);
+    if (bitmap_ != nullptr) BitBlt(into, 0, 0, width_, height_, dc_, 0, 0, SRCCOPY);
+    SelectObject(into, was);
+    DeleteDC(into);
+    if (bitmap_ != nullptr) {
+      DeleteObject(SelectObject(dc_, bitmap));
+    } else {
+      old_ = SelectObject(dc_, bitmap);
+    }
+    bitmap_ = bitmap;
+    bits_ = static_cast<const std::uint32_t*>(bits);
+    width_ = width;
+    height_ = height;
+  }
+
+  bool WritePpm(const wchar_t* path) const {
+    GdiFlush();
+    std::FILE* file = _wfopen(path, L"wb");
+    if (file == nullptr) return false;
+    std::fprintf(file, "P6\n%d %d\n255\n", width_, height_);
+    for (int i = 0; i < width_ * height_; ++i) {
+      const std::uint32_t p = bits_[i];  // 0x00RRGGBB
+      const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                                    static_cast<unsigned char>(p)};
+      std::fwrite(rgb, 1, 3, file);
+    }
+    return std::fclose(file) == 0;
+  }
+
+ private:
+  static COLORREF Colour(TColor color) {
+    return IsSystemColor(color) ? GetSysColor(SystemColorIndex(color)) : static_cast<COLORREF>(color);
+  }
+
+  HDC dc_;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  const std::uint32_t* bits_ = nullptr;
+  int width_ = 0, height_ = 0;
+};
+
+int Picture(int argc, wchar_t** argv) {
+  const long ticks = std::wcstol(argv[2], nullptr, 10);
+  std::multimap<long, std::pair<int, int>> sizes;
+  for (int i = 4; i < argc; ++i) {
+    int width = 0, height = 0;
+    long after = 0;
+    if (std::swscanf(argv[i], L"%dx%d@%ld", &width, &height, &after) != 3) return 2;
+    sizes.insert({after, {width, height}});
+  }
+  THeadlessRun run;
+  TBitmapCanvas canvas;
+  canvas.Resize(run.Form.Width, run.Form.Height);
+  run.Form.Canvas = &canvas;
+  long done = 0;
+  for (const auto& [after, size] : sizes) {
+    if (after > ticks) break;
+    run.Tick(after - done);
+    done = after;
+    canvas.Resize(size.first, size.second);
+  }
+  run.Tick(ticks - done);
+  return canvas.WritePpm(argv[3]) ? 0 : 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return 2;
   const std::wstring mode = argv[1];
+  if (mode == L"picture") return argc > 3 ? Picture(argc, argv) : 2;
   const wchar_t* path = mode == L"box" ? (argc > 3 ? argv[3] : nullptr) : argv[2];
   if (path == nullptr || (out = _wfopen(path, L"w")) == nullptr) return 2;
   int result = 2;

@@ -14,7 +14,7 @@ start_wineserver
 
 start_program wine start /wait /max /unix "$unix_path"
 window=$(wait_named Form1)
-poll "$hang_ms" sh -c "xprop -id $window _NET_WM_STATE | grep -q MAXIMIZED_HORZ" || fail "not maximised"
+poll "$hang_ms" sh -c "'$XPROBE' props $window _NET_WM_STATE | grep -q MAXIMIZED_HORZ" || fail "not maximised"
 full_screen() { [ "$(geometry "$window")" = "0 0 1280 1024" ]; }
 poll "$hang_ms" full_screen || fail "maximised window at $(geometry "$window")"
 wmctrl -c Form1
@@ -23,8 +23,8 @@ wait_exit
 
 start_program wine start /wait /min /unix "$unix_path"
 application=$(wait_named "$title" all)
-poll "$hang_ms" sh -c "xprop -id $application WM_STATE | grep -q Iconic" ||
-  fail "not minimised: $(xprop -id "$application" WM_STATE)"
+iconic() { [ "$("$XPROBE" props "$application" WM_STATE)" = "WM_STATE WM_STATE 3" ]; }
+poll "$hang_ms" iconic || fail "not minimised: $("$XPROBE" props "$application" WM_STATE)"
 [ -z "$(windows_named Form1)" ] || fail "the window shows while the application is minimised"
 wmctrl -F -a "$title"
 window=$(wait_named Form1)
@@ -34,7 +34,7 @@ poll "$hang_ms" placed || fail "restored window at $(geometry "$window")"
 # Minimised by the user, the application goes to its taskbar entry, and
 # comes back as it was.
 xdotool windowminimize "$window"
-poll "$hang_ms" sh -c "xprop -id $application WM_STATE | grep -q Iconic" || fail "the application did not minimise"
+poll "$hang_ms" iconic || fail "the application did not minimise"
 poll "$hang_ms" sh -c "[ -z \"\$(windows_named Form1)\" ]" || fail "the window shows while the application is minimised"
 wmctrl -F -a "$title"
 window=$(wait_named Form1)
