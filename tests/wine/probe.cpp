@@ -16,6 +16,9 @@
 //   probe box CAPTION OUT
 //     The message box CAPTION's parts, on the screen, once it shows:
 //     text X Y WIDTH HEIGHT TEXT, icon X Y WIDTH HEIGHT, button X Y WIDTH HEIGHT TEXT
+//     owner TEXT, owner-enabled 0|1   (the window it is modal to)
+//   probe error-icon R G B OUT.ppm
+//     The system's error icon, as a message box shows it, over R G B.
 //   probe picture TICKS OUT.ppm [WxH@K ...]
 //     The picture the core's ticks draw with this system's GDI (its own
 //     ellipses, its button face) in a client area of WxH (after K ticks;
@@ -156,7 +159,47 @@ int Box(const wchar_t* caption) {
   if (box == nullptr) return 1;
   Sleep(300);  // drawn
   EnumChildWindows(box, PrintBoxPart, 0);
+  // Modal to its owner: owned by it, and the owner takes no input meanwhile.
+  HWND owner = GetWindow(box, GW_OWNER);
+  if (owner != nullptr) {
+    std::fprintf(out, "owner %s\n", Narrow(TextOf(owner).c_str()).c_str());
+    std::fprintf(out, "owner-enabled %d\n", IsWindowEnabled(owner) ? 1 : 0);
+  }
   return 0;
+}
+
+// The system's error icon as a message box shows it, drawn over a
+// background of R G B, into a picture of its own.
+int ErrorIcon(int red, int green, int blue, const wchar_t* path) {
+  const int size = GetSystemMetrics(SM_CXICON);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), size, -size, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ was = SelectObject(dc, bitmap);
+  const RECT all{0, 0, size, size};
+  HBRUSH background = CreateSolidBrush(RGB(red, green, blue));
+  FillRect(dc, &all, background);
+  DeleteObject(background);
+  DrawIconEx(dc, 0, 0, LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_HAND)), size, size, 0, nullptr, DI_NORMAL);
+  GdiFlush();
+  std::FILE* file = _wfopen(path, L"wb");
+  bool written = file != nullptr;
+  if (written) {
+    std::fprintf(file, "P6\n%d %d\n255\n", size, size);
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    for (int i = 0; i < size * size; ++i) {
+      const unsigned char rgb[3] = {static_cast<unsigned char>(pixels[i] >> 16),
+                                    static_cast<unsigned char>(pixels[i] >> 8), static_cast<unsigned char>(pixels[i])};
+      std::fwrite(rgb, 1, 3, file);
+    }
+    written = std::fclose(file) == 0;
+  }
+  SelectObject(dc, was);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return written ? 0 : 1;
 }
 
 // A canvas that draws with GDI into a bitmap of its own: the ellipses as
@@ -261,6 +304,11 @@ int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return 2;
   const std::wstring mode = argv[1];
   if (mode == L"picture") return argc > 3 ? Picture(argc, argv) : 2;
+  if (mode == L"error-icon") {
+    return argc > 5 ? ErrorIcon(std::wcstol(argv[2], nullptr, 10), std::wcstol(argv[3], nullptr, 10),
+                                std::wcstol(argv[4], nullptr, 10), argv[5])
+                    : 2;
+  }
   const wchar_t* path = mode == L"box" ? (argc > 3 ? argv[3] : nullptr) : argv[2];
   if (path == nullptr || (out = _wfopen(path, L"w")) == nullptr) return 2;
   int result = 2;
