@@ -26,8 +26,10 @@
 //   props WINDOW [NAME...]     its properties, typed: one "NAME TYPE VALUE..."
 //                              line each (strings quoted, atoms named, WM_HINTS
 //                              and WM_NORMAL_HINTS by field)
-//   icon WINDOW                _NET_WM_ICON's sizes, and its 32 x 32 picture
-//                              against the program's icon, pixel by pixel
+//   icon WINDOW [FILE.png...]  _NET_WM_ICON's sizes, and its pictures against
+//                              the program's icon, pixel by pixel: the one of
+//                              each file's size against the file, or the
+//                              32 x 32 against the design
 //   shot WINDOW FILE           the window's pixels: a PPM picture, or with a
 //                              name ending in .txt one "X Y R G B" line a pixel
 //   same WINDOW FILE.ppm [except WINDOW2] [keep DIR]
@@ -66,12 +68,14 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tools/png.h"
 #include "toolkit/xpm.h"
 
 #include "ERRORICON.xpm"
@@ -530,6 +534,17 @@ std::optional<std::pair<int, int>> Locate(const Picture& picture, const Picture&
   return std::nullopt;
 }
 
+TBitmap ReadPng(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (bytes.empty()) Fail("cannot read " + path);
+  try {
+    return DecodePng(bytes);
+  } catch (const std::exception& error) {
+    Fail(path + ": " + error.what());
+  }
+}
+
 // --- Acting ---
 
 bool Supports(const char* hint) {
@@ -771,30 +786,38 @@ int Run(const std::vector<std::string>& a) {
   } else if (command == "icon") {
     need(2);
     const Property p = Read(ParseWindow(a[1].c_str()), AtomOf("_NET_WM_ICON"));
-    const TBitmap design = DecodeXpm(MAINICON_xpm);
-    bool compared = false;
+    std::vector<TBitmap> wanted;
+    for (std::size_t i = 2; i < a.size(); ++i) wanted.push_back(ReadPng(a[i]));
+    if (wanted.empty()) wanted.push_back(DecodeXpm(MAINICON_xpm));
+    std::vector<TBitmap> shown;
     for (std::size_t at = 0; at + 2 <= p.Longs.size();) {
       const long w = p.Longs[at], h = p.Longs[at + 1];
       const auto count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
       if (w <= 0 || h <= 0 || at + 2 + count > p.Longs.size()) Fail("_NET_WM_ICON is malformed");
+      TBitmap icon{static_cast<int>(w), static_cast<int>(h), {}};
+      for (std::size_t i = 0; i < count; ++i) icon.Pixels.push_back(static_cast<std::uint32_t>(p.Longs[at + 2 + i]));
       std::printf("size %ldx%ld\n", w, h);
-      if (w == design.Width && h == design.Height) {
-        compared = true;
-        long differ = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-          const auto shown = static_cast<std::uint32_t>(p.Longs[at + 2 + i]), want = design.Pixels[i];
-          // Fully transparent pixels have no colour to compare.
-          if (shown != want && !((shown >> 24) == 0 && (want >> 24) == 0) && differ++ == 0) {
-            std::printf("first difference at %zu,%zu: %08x, the icon has %08x\n", i % static_cast<std::size_t>(w),
-                        i / static_cast<std::size_t>(w), shown, want);
-          }
-        }
-        if (differ > 0) Fail(std::to_string(differ) + " pixels of the " + std::to_string(w) + "x" + std::to_string(h) + " icon differ");
-        std::printf("equals the program's icon\n");
-      }
+      shown.push_back(std::move(icon));
       at += 2 + count;
     }
-    if (!compared) Fail("no " + std::to_string(design.Width) + "x" + std::to_string(design.Height) + " icon");
+    for (const TBitmap& want : wanted) {
+      const std::string size = std::to_string(want.Width) + "x" + std::to_string(want.Height);
+      const auto icon = std::find_if(shown.begin(), shown.end(),
+                                     [&](const TBitmap& b) { return b.Width == want.Width && b.Height == want.Height; });
+      if (icon == shown.end()) Fail("no " + size + " icon");
+      long differ = 0;
+      for (std::size_t i = 0; i < want.Pixels.size(); ++i) {
+        const std::uint32_t got = icon->Pixels[i], expected = want.Pixels[i];
+        // Fully transparent pixels have no colour to compare.
+        if (got == expected || ((got >> 24) == 0 && (expected >> 24) == 0)) continue;
+        if (differ++ == 0) {
+          std::printf("first difference at %zu,%zu: %08x, the icon has %08x\n", i % static_cast<std::size_t>(want.Width),
+                      i / static_cast<std::size_t>(want.Width), got, expected);
+        }
+      }
+      if (differ > 0) Fail(std::to_string(differ) + " pixels of the " + size + " icon differ");
+      std::printf("%s equals the program's icon\n", size.c_str());
+    }
   } else if (command == "shot") {
     need(3);
     const Picture shot = Shot(ParseTarget(a[1].c_str()));

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The real strelka.exe under Wine: frame, title, background, hands, close.
+# The real strelka.exe under Wine: frame, title, icons, background, hands,
+# close. The icons the window shows (Wine gives X both) are the program's,
+# pixel for pixel: the 32 x 32 its design as it is, the 16 x 16 as the icon
+# tool scales it (ICON_PNG writes either).
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 . "$(dirname "$0")/../harness/wine.sh"
 . "$(dirname "$0")/../harness/picture.sh"
-strelka=$1 probe=$2
+strelka=$1 probe=$2 icon_png=$3
 
 start_desktop
 start_wineserver
@@ -12,6 +15,9 @@ start_program wine "$strelka"
 window=$(wait_named Form1)
 
 [ "$(geometry "$window")" = "387 212 477 325" ] || fail "the window is at $(geometry "$window"), not 387 212 477 325"
+"$icon_png" 32 "$work/icon32.png"
+"$icon_png" 16 "$work/icon16.png"
+"$XPROBE" icon "$window" "$work/icon32.png" "$work/icon16.png" >"$work/icon" 2>&1 || fail "icons: $(cat "$work/icon")"
 
 # Two seconds of ticks, then the client area against the system's button face.
 sleep 2
