@@ -152,7 +152,7 @@ void TApplication::Shell::MakeWindow(TForm& design) {
 }
 
 void TApplication::Shell::Loop() {
-  while (!closed && !TerminationAsked()) {
+  while (!closed) {
     while (!closed && XPending(display) > 0) {
       XEvent event;
       XNextEvent(display, &event);
@@ -163,8 +163,8 @@ void TApplication::Shell::Loop() {
     } catch (...) {
       ShowError(std::current_exception());
     }
-    timers.RunDue([this](TTimer& timer) { Tick(timer); }, [this] { return closed || TerminationAsked(); });
-    if (closed || TerminationAsked()) break;
+    timers.RunDue([this](TTimer& timer) { Tick(timer); }, [this] { return closed; });
+    if (closed) break;
     const int wait = timers.Wait(1000);
     WaitForEvents(display, wait < 0 ? 1000 : wait);
   }

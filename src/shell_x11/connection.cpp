@@ -1,8 +1,8 @@
 #include "shell_x11/connection.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,35 +15,41 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "shell_x11/text.h"
+
 namespace {
 
-// Written from signal handlers, read by the loop's poll.
-std::array<int, 2> terminationPipe{-1, -1};
-volatile std::sig_atomic_t terminationAsked = 0;
-
-void AskTermination(int /*signal*/) {
-  const int saved = errno;
-  terminationAsked = 1;
-  const char byte = 1;
-  const ssize_t written = write(terminationPipe[1], &byte, 1);
-  static_cast<void>(written);  // full: a wake-up is pending anyway
-  errno = saved;
-}
-
-// Prepared before the connection exists, so that the handler only writes.
+// Prepared before they may be needed, so that the handlers only write.
 std::array<char, 512> lostLine{};
+std::array<char, 512> deadlineLine{};
 std::string programTitle;
 int reportFd = STDERR_FILENO;  // standard error, also while Xlib's is caught
 
-void WriteLine(const char* text) {
+void Write(const char* text) {
   const ssize_t written = write(reportFd, text, std::strlen(text));
   static_cast<void>(written);  // nowhere left to report it
+}
+
+// One line on standard error, the program's title first, every byte a
+// terminal would act on escaped.
+void Report(const std::string& line) { Write((Printable(programTitle + ": " + line) + "\n").c_str()); }
+
+// A termination signal ends the program where it is, with 0. It may come
+// while Xlib waits for a server that does not answer (Xlib waits again after
+// a signal), and nothing needs saving: the server lets go of the windows,
+// and the shared memory is already marked for removal.
+void EndAsked(int /*signal*/) { _exit(0); }
+
+// Connecting took longer than its deadline.
+void ConnectingTooLong(int /*signal*/) {
+  Write(deadlineLine.data());
+  _exit(1);
 }
 
 // Xlib calls this when the connection is gone and ends the process if it
 // returns. Nothing may run on the dead connection any more.
 int ConnectionLost(Display* /*display*/) {
-  WriteLine(lostLine.data());
+  Write(lostLine.data());
   _exit(1);
 }
 
@@ -59,6 +65,29 @@ std::string ErrorText(Display* display, const XErrorEvent& error) {
   return text.data();
 }
 
+// Errors of one kind (error and request) come again and again when another
+// client has taken something of the program's: each kind is written a few
+// times, then no more.
+constexpr int kSameErrorLines = 3;
+struct TErrorKind {
+  int Code = -1, Request = 0, Minor = 0, Seen = 0;
+};
+std::array<TErrorKind, 16> errorKinds{};
+
+int& SeenBefore(const XErrorEvent& error) {
+  for (TErrorKind& kind : errorKinds) {
+    if (kind.Code == error.error_code && kind.Request == error.request_code && kind.Minor == error.minor_code) {
+      return kind.Seen;
+    }
+  }
+  TErrorKind& fresh = *std::min_element(errorKinds.begin(), errorKinds.end(),
+                                        [](const TErrorKind& a, const TErrorKind& b) { return a.Seen < b.Seen; });
+  fresh = {error.error_code, error.request_code, error.minor_code, 0};
+  return fresh.Seen;
+}
+
+XID lostGc = None;
+
 // Xlib's own handler writes five lines and ends the program; an error of
 // ours is a line, and the animation goes on.
 int ErrorArrived(Display* display, XErrorEvent* error) {
@@ -67,10 +96,11 @@ int ErrorArrived(Display* display, XErrorEvent* error) {
     anyTrapped = true;
     return 0;
   }
-  std::array<char, 400> line{};
-  std::snprintf(line.data(), line.size(), "%s: X error: %s (request %d.%d)\n", programTitle.c_str(),
-                ErrorText(display, *error).c_str(), error->request_code, error->minor_code);
-  WriteLine(line.data());
+  if (error->error_code == BadGC) lostGc = error->resourceid;
+  const int seen = ++SeenBefore(*error);
+  if (seen > kSameErrorLines + 1) return 0;
+  Report("X error: " + ErrorText(display, *error) + " (request " + std::to_string(error->request_code) + "." +
+         std::to_string(error->minor_code) + ")" + (seen > kSameErrorLines ? ", again: not written again" : ""));
   return 0;
 }
 
@@ -83,29 +113,31 @@ void PrepareProcess() {
       if (open("/dev/null", O_RDWR) == -1) break;
     }
   }
+  // A write that fails (a dead pipe, a file past its size limit) is an
+  // error, never the program's death.
   std::signal(SIGPIPE, SIG_IGN);
-  if (pipe2(terminationPipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
-    throw std::runtime_error(std::string("Cannot make a pipe: ") + std::strerror(errno));
-  }
+  std::signal(SIGXFSZ, SIG_IGN);
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     struct sigaction was {};
     sigaction(signal, nullptr, &was);
     if (signal != SIGTERM && was.sa_handler == SIG_IGN) continue;
     struct sigaction action {};
-    action.sa_handler = AskTermination;
+    action.sa_handler = EndAsked;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
     sigaction(signal, &action, nullptr);
   }
 }
 
-bool TerminationAsked() { return terminationAsked != 0; }
-
 Display* OpenDisplay(const std::string& title) {
   programTitle = title;
   const char* name = XDisplayName(nullptr);
-  std::snprintf(lostLine.data(), lostLine.size(), "%s: Lost the connection to the display %s\n", title.c_str(),
-                name);
+  const std::string shown = *name != '\0' ? name : "(DISPLAY is not set)";
+  std::snprintf(lostLine.data(), lostLine.size(), "%s\n",
+                Printable(title + ": Lost the connection to the display " + name).c_str());
+  std::snprintf(deadlineLine.data(), deadlineLine.size(), "%s\n",
+                Printable("Application Error: Cannot open the display " + shown + ": no answer within " +
+                          std::to_string(kConnectSeconds) + " s")
+                    .c_str());
   XSetIOErrorHandler(ConnectionLost);
   XSetErrorHandler(ErrorArrived);
   // Xlib writes why a connection was refused (access denied, say) on
@@ -116,7 +148,13 @@ Display* OpenDisplay(const std::string& title) {
     reportFd = saved;
     dup2(caught, STDERR_FILENO);
   }
+  std::signal(SIGALRM, ConnectingTooLong);
+  alarm(kConnectSeconds);
+  errno = 0;
   Display* display = XOpenDisplay(nullptr);
+  const int why = errno;
+  alarm(0);
+  std::signal(SIGALRM, SIG_DFL);
   std::string said;
   if (saved != -1) {
     dup2(saved, STDERR_FILENO);
@@ -130,28 +168,34 @@ Display* OpenDisplay(const std::string& title) {
   }
   if (caught != -1) close(caught);
   if (display == nullptr) {
-    std::string what = std::string("Cannot open the display ") + (*name != '\0' ? name : "(DISPLAY is not set)");
+    // Where Xlib says nothing, the system's reason (too many files open, no
+    // memory, the connection refused).
+    if (said.empty() && why != 0) said = why == ENOMEM ? "Out of memory" : std::strerror(why);
+    const std::string what = "Cannot open the display " + shown;
     throw std::runtime_error(said.empty() ? what : what + ": " + said);
   }
-  if (!said.empty()) WriteLine((programTitle + ": " + said + "\n").c_str());
+  if (!said.empty()) Report(said);
   return display;
 }
 
 void WaitForEvents(Display* display, int milliseconds) {
   // Xlib may already hold events that came in with a reply; XPending also
   // sends what is still buffered, before the sleep.
-  if (XPending(display) > 0 || TerminationAsked()) return;
-  std::array<pollfd, 2> wake{{{ConnectionNumber(display), POLLIN, 0}, {terminationPipe[0], POLLIN, 0}}};
-  poll(wake.data(), wake.size(), milliseconds);
-  std::array<char, 16> drained{};
-  while (read(terminationPipe[0], drained.data(), drained.size()) > 0) {
-  }
+  if (XPending(display) > 0) return;
+  pollfd wake{ConnectionNumber(display), POLLIN, 0};
+  poll(&wake, 1, milliseconds);
 }
 
 std::uint64_t NowMs() {
   return static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
           .count());
+}
+
+bool GcLost(GC gc) {
+  if (lostGc == None || lostGc != XGContextFromGC(gc)) return false;
+  lostGc = None;
+  return true;
 }
 
 TErrorTrap::TErrorTrap(Display* display) : display_(display) {

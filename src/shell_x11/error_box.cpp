@@ -250,7 +250,7 @@ bool TBox::Dismisses(XEvent& event) {
 }
 
 void TBox::Run() {
-  while (!TerminationAsked()) {
+  for (;;) {
     while (XPending(display_) > 0) {
       XEvent event;
       XNextEvent(display_, &event);
@@ -267,7 +267,7 @@ void TBox::Run() {
 }  // namespace
 
 void ShowErrorBox(const TBoxOwner* owner, const std::string& caption, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", caption.c_str(), message.c_str());
+  std::fprintf(stderr, "%s\n", Printable(caption + ": " + message).c_str());
   std::fflush(stderr);
   if (owner == nullptr || owner->Connection == nullptr) return;
   try {

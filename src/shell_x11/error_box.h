@@ -22,7 +22,8 @@ struct TBoxOwner {
 // The standard error box: the error icon, the message (wrapped), one OK
 // button that Enter, Space, Escape and the window's close also press; the
 // caption as its title; transient for and modal to the owner's window,
-// centred on it. Blocks until it is dismissed or the program is asked to
-// end. The message also goes to standard error, so that it is seen where no
-// box can be shown; with no owner (no display) that line is all.
+// centred on it. Blocks until it is dismissed (a termination signal ends
+// the program meanwhile). The message also goes to standard error, so that
+// it is seen where no box can be shown; with no owner (no display) that
+// line is all.
 void ShowErrorBox(const TBoxOwner* owner, const std::string& caption, const std::string& message);

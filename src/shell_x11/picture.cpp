@@ -128,6 +128,14 @@ void TPicture::Free(Image& image) noexcept {
 
 void TPicture::Put(const TRasterCanvas& canvas, std::span<const TPixelRect> rects) {
   if (image_.Pixels == nullptr) return;
+  if (GcLost(gc_)) {
+    // Another client freed it: a new one, and the old one's memory let go
+    // (the server's refusal to free it again is expected).
+    const GC lost = gc_;
+    gc_ = XCreateGC(display_, window_, 0, nullptr);
+    const TErrorTrap trap(display_);
+    XFreeGC(display_, lost);
+  }
   const int width = std::min(width_, canvas.Width()), height = std::min(height_, canvas.Height());
   for (const TPixelRect& wanted : rects) {
     const TPixelRect rect{std::max(wanted.Left, 0), std::max(wanted.Top, 0), std::min(wanted.Right, width),

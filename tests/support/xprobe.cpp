@@ -50,6 +50,14 @@
 //                              260 x 260), ending at W x H
 //   uncover WINDOW X,Y,W,H...  covers those areas of the window with windows
 //                              of the probe's own, then uncovers them at once
+//   grab MS                    holds a server grab for MS milliseconds: no
+//                              other client is served meanwhile
+//   send-configure WINDOW W H  a synthetic ConfigureNotify of that size, as
+//                              any client can send one
+//   send-destroy WINDOW        a synthetic DestroyNotify
+//   set-extents WINDOW L R T B _NET_FRAME_EXTENTS as another client may set it
+//   free-gcs WINDOW            frees every GC of the window's client, as any
+//                              client can (resource ids are not guarded)
 //   box WINDOW MESSAGE         the error box's parts, found in its pixels:
 //                              "icon X Y" (the error icon, exactly), "text X Y
 //                              W H" (the message, as the box's font draws
@@ -80,6 +88,8 @@
 
 #include "ERRORICON.xpm"
 #include "MAINICON.xpm"
+
+extern "C" void FreeGcOfAnyClient(Display* display, unsigned long id);
 
 namespace {
 
@@ -935,6 +945,44 @@ int Run(const std::vector<std::string>& a) {
     XSync(display, False);
     if (!Poll(WaitMs(), [&] { return std::all_of(covers.begin(), covers.end(), Viewable); })) Fail("the covers do not show");
     for (const Window cover : covers) XDestroyWindow(display, cover);
+    XSync(display, False);
+  } else if (command == "grab") {
+    need(2);
+    XGrabServer(display);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(a[1].c_str())));
+    XUngrabServer(display);
+    XSync(display, False);
+  } else if (command == "send-configure" || command == "send-destroy") {
+    need(command == "send-destroy" ? 2 : 4);
+    const Window window = ParseWindow(a[1].c_str());
+    XEvent event{};
+    if (command == "send-destroy") {
+      event.xdestroywindow.type = DestroyNotify;
+      event.xdestroywindow.event = window;
+      event.xdestroywindow.window = window;
+    } else {
+      event.xconfigure.type = ConfigureNotify;
+      event.xconfigure.event = window;
+      event.xconfigure.window = window;
+      event.xconfigure.width = std::atoi(a[2].c_str());
+      event.xconfigure.height = std::atoi(a[3].c_str());
+    }
+    XSendEvent(display, window, False, StructureNotifyMask, &event);
+    XSync(display, False);
+  } else if (command == "set-extents") {
+    need(6);
+    std::array<long, 4> extents{};
+    for (std::size_t i = 0; i < 4; ++i) extents[i] = std::atol(a[2 + i].c_str());
+    XChangeProperty(display, ParseWindow(a[1].c_str()), AtomOf("_NET_FRAME_EXTENTS"), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(extents.data()), 4);
+    XSync(display, False);
+  } else if (command == "free-gcs") {
+    need(2);
+    // A client's resources share the top bits of its ids.
+    const Window window = ParseWindow(a[1].c_str());
+    const XID base = window & ~XID{0x1FFFFF};
+    for (XID id = base; id < base + 256; ++id) FreeGcOfAnyClient(display, id);
     XSync(display, False);
   } else if (command == "box") {
     need(3);

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# A server that does not answer does not hold the program: SIGTERM, SIGINT
+# or SIGHUP ends it at once with 0 while it waits on a display that accepts
+# the connection and never replies (a stalled ssh -X; here a stopped
+# server's socket), on a server stopped (SIGSTOP) while the window is shown,
+# behind another client's server grab, reading XAUTHORITY=/dev/zero (endless)
+# or a FIFO nobody writes. Unasked, connecting has a deadline of its own:
+# then exit 1 and the line says why.
+. "$(dirname "$0")/../harness/base.sh"
+. "$(dirname "$0")/../harness/desktop.sh"
+strelka=$1
+deadline_s=10
+
+# Ends the program with SIGNAL and sees it end with 0, well within the
+# bound (it ends at once; the bound is for a program that does not).
+ended_by() {
+  local signal=$1 what=$2 from
+  from=$(now_ms)
+  kill -s "$signal" "$program"
+  wait_exit 5000
+  [ "$code" = 0 ] || fail "$what: exit code $code after SIG$signal: $(cat "$work/stderr")"
+  echo "$what: SIG$signal ended it with 0 in $(($(now_ms) - from)) ms"
+}
+started_on() {  # ENV... PROGRAM: started, with the signals a terminal gives
+  start_program env --default-signal=INT,HUP "$@"
+  sleep 0.3
+  kill -0 "$program" 2>/dev/null || fail "the program ended at once: $(cat "$work/stderr")"
+}
+
+# A display that takes the connection and never answers, with no signal:
+# the deadline. It runs beside the other cases.
+start_display 24
+silent=$DISPLAY silent_pid=$xvfb_pid xvfb_pid=""
+started+=("$silent_pid")
+kill -STOP "$silent_pid"
+at_exit+=("kill -CONT $silent_pid 2>/dev/null")
+start_program env DISPLAY="$silent" "$strelka"
+deadline_program=$program
+mv "$work/stderr" "$work/deadline.stderr"
+for signal in TERM INT HUP; do
+  started_on DISPLAY="$silent" "$strelka"
+  ended_by "$signal" "a display that never answers"
+done
+
+for signal in TERM INT HUP; do
+  started_on XAUTHORITY=/dev/zero "$strelka"
+  ended_by "$signal" "XAUTHORITY=/dev/zero"
+done
+mkfifo "$work/fifo"
+started_on XAUTHORITY="$work/fifo" "$strelka"
+ended_by TERM "XAUTHORITY a FIFO nobody writes"
+
+start_desktop
+started_on "$strelka"
+wait_window >/dev/null
+kill -STOP "$xvfb_pid"
+ended_by TERM "a stopped server"
+kill -CONT "$xvfb_pid"
+for signal in TERM INT; do
+  started_on "$strelka"
+  client=$(wait_window)
+  "$XPROBE" grab 30000 &
+  grabber=$!
+  started+=("$grabber")
+  sleep 0.3
+  ended_by "$signal" "another client's grab"
+  kill "$grabber"
+  wait "$grabber" 2>/dev/null || true
+done
+
+program=$deadline_program
+mv "$work/deadline.stderr" "$work/stderr"
+wait_exit $(((deadline_s + 10) * 1000))
+[ "$code" = 1 ] || fail "a display that never answers: exit code $code without a signal"
+grep -qx "Application Error: Cannot open the display $silent: no answer within $deadline_s s" "$work/stderr" ||
+  fail "a display that never answers: standard error: $(cat "$work/stderr")"
+echo "a display that never answers, unasked: $(cat "$work/stderr"), exit 1"
+echo "unanswering server test passed"
