@@ -61,33 +61,46 @@ TPixelMemory TPicture::Adopt(int width, int height) noexcept {
 }
 
 TPicture::Image TPicture::Make(int width, int height) {
-  Image image;
   if (shared_) {
-    auto segment = std::make_unique<XShmSegmentInfo>();
-    image.Pixels = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, segment.get(),
-                                   static_cast<unsigned>(width), static_cast<unsigned>(height));
-    if (image.Pixels == nullptr) throw std::bad_alloc();
-    const auto size = static_cast<std::size_t>(image.Pixels->bytes_per_line) * static_cast<std::size_t>(height);
-    segment->shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    void* memory = segment->shmid == -1 ? nullptr : shmat(segment->shmid, nullptr, 0);
-    if (memory == nullptr || reinterpret_cast<std::intptr_t>(memory) == -1) {
-      if (segment->shmid != -1) shmctl(segment->shmid, IPC_RMID, nullptr);
-      XDestroyImage(image.Pixels);
-      throw std::bad_alloc();
-    }
-    // Marked for removal at once (Linux lets the server attach it still):
-    // gone once both sides have let go, however the program ends.
-    shmctl(segment->shmid, IPC_RMID, nullptr);
-    segment->shmaddr = image.Pixels->data = static_cast<char*>(memory);
-    segment->readOnly = True;
-    image.Shared = segment.release();
-    image.IsShared = true;
-    if (Attach(image)) return image;
-    // The server cannot reach our memory: from now on the pixels are sent.
-    shared_ = false;
-    Free(image);
-    image = {};
+    Image image = MakeShared(width, height);
+    if (image.Pixels != nullptr) return image;
   }
+  return MakeSent(width, height);
+}
+
+// None where no segment can be had (a kernel or sandbox without System V
+// IPC, its limits on segments and their size): this size's pixels are
+// sent instead, and the next size tries again.
+TPicture::Image TPicture::MakeShared(int width, int height) {
+  Image image;
+  auto segment = std::make_unique<XShmSegmentInfo>();
+  image.Pixels = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, segment.get(),
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height));
+  if (image.Pixels == nullptr) throw std::bad_alloc();
+  const auto size = static_cast<std::size_t>(image.Pixels->bytes_per_line) * static_cast<std::size_t>(height);
+  segment->shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+  void* memory = segment->shmid == -1 ? nullptr : shmat(segment->shmid, nullptr, 0);
+  if (memory == nullptr || reinterpret_cast<std::intptr_t>(memory) == -1) {
+    if (segment->shmid != -1) shmctl(segment->shmid, IPC_RMID, nullptr);
+    XDestroyImage(image.Pixels);
+    return {};
+  }
+  // Marked for removal at once (Linux lets the server attach it still):
+  // gone once both sides have let go, however the program ends.
+  shmctl(segment->shmid, IPC_RMID, nullptr);
+  segment->shmaddr = image.Pixels->data = static_cast<char*>(memory);
+  segment->readOnly = True;
+  image.Shared = segment.release();
+  image.IsShared = true;
+  if (Attach(image)) return image;
+  // The server cannot reach our memory: from now on the pixels are sent.
+  shared_ = false;
+  Free(image);
+  return {};
+}
+
+TPicture::Image TPicture::MakeSent(int width, int height) {
+  Image image;
   const int pad = format_.BitsPerPixel == 16 ? 16 : 32;
   image.Pixels = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
                               static_cast<unsigned>(width), static_cast<unsigned>(height), pad, 0);

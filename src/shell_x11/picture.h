@@ -12,7 +12,8 @@
 // The window's picture on the client side: an image in the visual's format
 // that the server copies onto the window, in shared memory where the server
 // can take it (MIT-SHM), else sent with XPutImage (a remote display, a
-// server in another IPC namespace). Where the visual stores pixels as the
+// server in another IPC namespace, a system that gives no segment of the
+// size). Where the visual stores pixels as the
 // raster canvas does, the canvas draws straight into the image (one copy of
 // the picture); otherwise each change is converted.
 // The image grows in steps and is reused for smaller sizes, so a storm of
@@ -46,6 +47,8 @@ class TPicture {
     bool IsShared = false;
   };
   Image Make(int width, int height);
+  Image MakeShared(int width, int height);
+  Image MakeSent(int width, int height);
   bool Attach(Image& image);
   void Free(Image& image) noexcept;
 
