@@ -56,6 +56,7 @@ struct TApplication::Shell {
   void MakeWindow(TForm& design);
   void Loop();
   void Handle(const XEvent& event);
+  void WindowGone();
   void FollowEvents();
   void Follow(int width, int height);
   void PlaceFrame();
@@ -158,6 +159,10 @@ void TApplication::Shell::Loop() {
       XNextEvent(display, &event);
       Handle(event);
     }
+    if (window == None) {
+      WindowGone();
+      break;
+    }
     try {
       FollowEvents();
     } catch (...) {
@@ -180,6 +185,10 @@ void TApplication::Shell::Handle(const XEvent& event) {
       }
       break;
     case ConfigureNotify:
+      // Sizes come from the server only: a synthetic one (send_event) is a
+      // window manager's word on where the window stands (ICCCM 4.1.5), or
+      // any client's.
+      if (event.xconfigure.send_event) break;
       wantedWidth = event.xconfigure.width;
       wantedHeight = event.xconfigure.height;
       break;
@@ -195,13 +204,30 @@ void TApplication::Shell::Handle(const XEvent& event) {
     case PropertyNotify:
       if (event.xproperty.atom == atoms.NetFrameExtents) PlaceFrame();
       break;
-    case DestroyNotify:  // destroyed from outside: as good as closed
-      window = None;
-      closed = true;
+    case DestroyNotify:
+      // Destroyed from outside; a synthetic one (any client may send it)
+      // proves nothing.
+      if (!event.xdestroywindow.send_event) window = None;
       break;
     default:
       break;
   }
+}
+
+// The window was destroyed by another client: as good as closed, unless
+// the connection goes too within a second (a Wayland compositor that ends
+// destroys its X windows first), which is the display lost: the handler
+// ends the program with 1 and its line.
+void TApplication::Shell::WindowGone() {
+  XSync(display, False);
+  for (const std::uint64_t until = NowMs() + 1000; NowMs() < until;) {
+    WaitForEvents(display, static_cast<int>(until - NowMs()));
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+    }
+  }
+  closed = true;
 }
 
 // The size the window last had, then the parts the server asked to be
@@ -240,11 +266,16 @@ void TApplication::Shell::Follow(int width, int height) {
 void TApplication::Shell::PlaceFrame() {
   std::array<long, 4> borders{};  // left, right, top, bottom
   if (!awaitingFrame || !FrameExtents(display, window, atoms, borders)) return;
+  // Any client may set them: believed only where they leave a client area
+  // within the designed frame.
+  const bool within = std::all_of(borders.begin(), borders.end(), [](long border) { return border >= 0; }) &&
+                      borders[0] + borders[1] < form->Width && borders[2] + borders[3] < form->Height;
+  if (!within) return;
   awaitingFrame = false;
   if (std::all_of(borders.begin(), borders.end(), [](long border) { return border == 0; })) return;
   if (PlacedByDesktop(display, window, atoms)) return;
-  const long width = std::max(1L, form->Width - borders[0] - borders[1]);
-  const long height = std::max(1L, form->Height - borders[2] - borders[3]);
+  const long width = form->Width - borders[0] - borders[1];
+  const long height = form->Height - borders[2] - borders[3];
   XMoveResizeWindow(display, window, form->Left, form->Top, static_cast<unsigned>(width),
                     static_cast<unsigned>(height));
 }

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# What other clients send or set is not believed where only the server or
+# the window manager can know: a synthetic ConfigureNotify of 16000 x 16000
+# does not size the picture (no gigabyte allocated, the window as it was);
+# _NET_FRAME_EXTENTS of -8000 set before any window manager does does not
+# resize the window; a synthetic DestroyNotify does not end the program.
+# With no window manager, the window stays 477 x 325 at (387, 212) and goes
+# on drawing; a real close still ends it with 0.
+. "$(dirname "$0")/../harness/base.sh"
+. "$(dirname "$0")/../harness/desktop.sh"
+. "$(dirname "$0")/../harness/picture.sh"
+strelka=$1
+
+rss_mb() { awk '/^VmRSS:/ {print int($2 / 1024)}' "/proc/$program/status"; }
+as_designed() {
+  sleep 0.5
+  kill -0 "$program" 2>/dev/null || fail "$1: the program ended: $(cat "$work/stderr")"
+  [ "$(geometry "$client")" = "387 212 477 325" ] || fail "$1: the window is at $(geometry "$client")"
+  [ "$(rss_mb)" -lt 100 ] || fail "$1: $(rss_mb) MB resident"
+  echo "$1: believed nothing ($(rss_mb) MB resident, the window at $(geometry "$client"))"
+}
+
+start_display 24
+start_program "$strelka"
+client=$(wait_window)
+"$XPROBE" send-configure "$client" 16000 16000
+as_designed "a synthetic ConfigureNotify of 16000 x 16000"
+"$XPROBE" set-extents "$client" -8000 -8000 -8000 -8000
+as_designed "_NET_FRAME_EXTENTS of -8000 before a window manager's"
+"$XPROBE" send-destroy "$client"
+as_designed "a synthetic DestroyNotify"
+client_pixels "$client" "$work/before"
+changed() { client_pixels "$client" "$work/now" && ! cmp -s "$work/before" "$work/now"; }
+poll "$hang_ms" changed || fail "the window no longer draws"
+"$XPROBE" delete "$client"
+wait_exit
+[ "$code" = 0 ] && [ ! -s "$work/stderr" ] || fail "exit code $code after a close, standard error: $(cat "$work/stderr")"
+echo "other clients test passed"
