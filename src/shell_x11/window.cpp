@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "shell_x11/text.h"
+
 TAtoms InternAtoms(Display* display) {
   std::array names{"WM_PROTOCOLS",
                    "WM_DELETE_WINDOW",
@@ -88,13 +90,22 @@ Window MakeWindow(Display* display, int screen, const TAtoms& atoms, const XVisu
                                       static_cast<unsigned>(design.Width), static_cast<unsigned>(design.Height), 0,
                                       visual.depth, InputOutput, visual.visual, mask, &attributes);
 
-  const auto* title = reinterpret_cast<const unsigned char*>(design.Title.c_str());
-  const int titleLength = static_cast<int>(design.Title.size());
-  XChangeProperty(display, window, XA_WM_NAME, atoms.Utf8String, 8, PropModeReplace, title, titleLength);
-  XChangeProperty(display, window, atoms.NetWmName, atoms.Utf8String, 8, PropModeReplace, title, titleLength);
+  // The title as the conventions want it: _NET_WM_NAME in valid UTF-8 (a
+  // file's name may not be), WM_NAME in Latin-1 (STRING) where the text has
+  // no other characters, else COMPOUND_TEXT, so that every reader of the
+  // older property finds the window; WM_CLASS in Latin-1.
+  std::string title = ValidUtf8(design.Title);
+  XChangeProperty(display, window, atoms.NetWmName, atoms.Utf8String, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+  char* titles[] = {title.data()};
+  XTextProperty name{};
+  if (Xutf8TextListToTextProperty(display, titles, 1, XStdICCTextStyle, &name) >= Success) {
+    XSetWMName(display, window, &name);
+    XFree(name.value);
+  }
 
-  std::string name = design.ClassName;
-  XClassHint classHint{name.data(), name.data()};
+  std::string className = Latin1(DecodeUtf8(design.ClassName));
+  XClassHint classHint{className.data(), className.data()};
   XSizeHints size{};
   size.flags = USPosition | USSize | PWinGravity;
   size.x = design.Left;

@@ -11,7 +11,7 @@ check_main_window() {
   poll "$hang_ms" placed || fail "frame is at $(frame_geometry "$client"), not 387 212 477 325"
   "$XPROBE" props "$client" >"$work/props" || fail "no properties: $(cat "$work/props")"
   has() { grep -qx -- "$1" "$work/props" || fail "$2: $(grep "^${1%% *} " "$work/props" || echo none)"; }
-  has 'WM_NAME [A-Z_0-9]* "Form1"' "title"
+  has 'WM_NAME STRING "Form1"' "title (xprop -name, XFetchName)"
   has '_NET_WM_NAME UTF8_STRING "Form1"' "UTF-8 title"
   has "WM_CLASS STRING \"$class\" \"$class\"" "class"
   has "_NET_WM_PID CARDINAL $program" "pid"
