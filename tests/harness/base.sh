@@ -60,3 +60,16 @@ wait_exit() {
   code=0
   wait "$program" || code=$?
 }
+
+# The System V shared-memory segments now, by id, into FILE; and those made
+# since that nobody holds and whose maker has gone: left until reboot.
+shm_segments() { ipcs -m 2>/dev/null | awk '$2 ~ /^[0-9]+$/ {print $2}' >"$1"; }
+shm_left_since() {
+  local id attached creator
+  while read -r id attached; do
+    grep -qx "$id" "$1" 2>/dev/null && continue
+    creator=$(ipcs -m -p 2>/dev/null | awk -v id="$id" '$1 == id {print $3}')
+    [ "$attached" = 0 ] && ! kill -0 "${creator:-0}" 2>/dev/null && echo "$id (made by $creator)"
+  done < <(ipcs -m 2>/dev/null | awk '$2 ~ /^[0-9]+$/ {print $2, $6}')
+  return 0
+}

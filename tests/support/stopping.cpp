@@ -5,8 +5,11 @@
 //                                 the window shows its first frame
 //   STRELKA_TEST_STOP_TICKS=2,7-9 as those ticks start, before they draw: the
 //                                 window shows the picture of the tick before
+//   STRELKA_TEST_STOP_AT_SHMAT=1  once it has attached its first shared
+//                                 segment, before the server has
 #include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <sys/shm.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -31,6 +34,16 @@ extern "C" int XMapWindow(Display* display, Window window) {
     XSync(display, False);
     std::raise(SIGSTOP);
   }
+  first = false;
+  return result;
+}
+
+extern "C" void* shmat(int id, const void* address, int flags) {
+  using Real = void* (*)(int, const void*, int);
+  static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "shmat"));
+  static bool first = true;
+  void* const result = real(id, address, flags);
+  if (first && std::getenv("STRELKA_TEST_STOP_AT_SHMAT") != nullptr) std::raise(SIGSTOP);
   first = false;
   return result;
 }

@@ -3,11 +3,12 @@
 # standard error, and runs nothing on the dead connection (tearing SDL down
 # there spun at full CPU, deaf to SIGTERM): the X server ended (SIGTERM) or
 # killed (SIGKILL), and the window killed with xkill, ten times each; and the
-# server killed 0 to 40 ms into start-up, forty times, where the one line
-# may also say that the display could not be opened.
+# server killed 0 to 99 ms into start-up, sixty times, where the one line
+# may also say that the display could not be opened, and no shared-memory
+# segment may be left behind.
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
-strelka=$1 rounds=${2:-10}
+strelka=$1 strelka_faulty=$2 rounds=${3:-10}
 
 for ((round = 1; round <= rounds; ++round)); do
   for way in TERM KILL xkill; do
@@ -27,10 +28,24 @@ for ((round = 1; round <= rounds; ++round)); do
       fail "round $round, $way: standard error: $(cat "$work/stderr")"
   done
 done
-for ((round = 1; round <= rounds * 4; ++round)); do
+# The display dies just after the program has made its first shared
+# segment, before the server has it: the segment does not outlive the
+# program.
+shm_segments "$work/segments"
+start_display 24
+start_program env STRELKA_TEST_STOP_AT_SHMAT=1 "$strelka_faulty"
+stopped() { [ "$(awk '{print $3}' "/proc/$program/stat" 2>/dev/null)" = T ]; }
+poll "$hang_ms" stopped || fail "the test build did not stop at its segment"
+stop_display KILL
+kill -CONT "$program"
+wait_exit 10000
+[ "$code" = 1 ] || fail "the display lost at the first segment: exit code $code"
+left=$(shm_left_since "$work/segments")
+[ -z "$left" ] || fail "the display lost at the first segment: segments left: $left"
+for ((round = 1; round <= rounds * 6; ++round)); do
   start_display 24
   start_program "$strelka"
-  sleep "0.0$((RANDOM % 31 / 10))$((RANDOM % 10))"
+  sleep "0.0$((RANDOM % 10))$((RANDOM % 10))"
   stop_display KILL
   wait_exit 10000
   [ "$code" = 1 ] || fail "start-up round $round: exit code $code"
@@ -38,4 +53,6 @@ for ((round = 1; round <= rounds * 4; ++round)); do
     grep -qE "^($(basename "$strelka"): Lost the connection to the display|Application Error: Cannot open the display) :" \
       "$work/stderr" || fail "start-up round $round: standard error: $(cat "$work/stderr")"
 done
+left=$(shm_left_since "$work/segments")
+[ -z "$left" ] || fail "shared-memory segments left by starts cut short: $left"
 echo "lost display test passed: $rounds rounds of each, $(cat "$work/stderr")"

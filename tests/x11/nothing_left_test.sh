@@ -5,20 +5,16 @@
 # segment made since they began that nobody holds and whose maker is gone
 # (a picture's segment never marked for removal stays until reboot).
 # Usage: nothing_left_test.sh before|after BUILD_DIR
-set -euo pipefail
+. "$(dirname "$0")/../harness/base.sh"
 phase=$1 build=$(realpath "$2")
 before=$build/x11-segments-before
-
-segments() { ipcs -m 2>/dev/null | awk '$2 ~ /^[0-9]+$/ {print $2, $6}'; }
-maker() { ipcs -m -p 2>/dev/null | awk -v id="$1" '$1 == id {print $3}'; }
-
 if [ "$phase" = before ]; then
-  segments | cut -d' ' -f1 >"$before"
+  shm_segments "$before"
   exit 0
 fi
 
 # This script and the test runner above it run in the build too.
-mine=" $$ "
+mine=" $$ $BASHPID "
 for ((pid = PPID; pid > 1; pid = $(awk '{print $4}' "/proc/$pid/stat" 2>/dev/null || echo 1))); do mine="$mine$pid "; done
 left=""
 for dir in /proc/[0-9]*; do
@@ -27,13 +23,8 @@ for dir in /proc/[0-9]*; do
   cwd=$(readlink "$dir/cwd" 2>/dev/null) || continue
   case $cwd in "$build" | "$build"/*) left="$left $pid ($(tr '\0' ' ' <"$dir/cmdline" 2>/dev/null | cut -c1-80));" ;; esac
 done
-orphans=""
-while read -r id attached; do
-  grep -qx "$id" "$before" 2>/dev/null && continue
-  creator=$(maker "$id")
-  [ "$attached" = 0 ] && ! kill -0 "${creator:-0}" 2>/dev/null && orphans="$orphans $id (made by $creator)"
-done < <(segments)
+orphans=$(shm_left_since "$before" | tr '\n' ' ')
 [ -z "$left" ] || echo "FAIL: processes left running in the build:$left" >&2
-[ -z "$orphans" ] || echo "FAIL: shared-memory segments left:$orphans" >&2
+[ -z "$orphans" ] || echo "FAIL: shared-memory segments left: $orphans" >&2
 [ -z "$left$orphans" ] || exit 1
 echo "nothing left behind: no process in $build, no new segment left"
