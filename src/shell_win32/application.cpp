@@ -109,6 +109,7 @@ struct TApplication::Shell {
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void Minimise();
   void Restore();
+  void Close();
   void Tick(UINT_PTR id);
 
   HWND application = nullptr;
@@ -171,14 +172,18 @@ void TApplication::Run() {
   if (!shell_ || shell_->window == nullptr) return;
   Shell& shell = *shell_;
   const int show = StartupShowCommand();
-  if (show == SW_SHOWMINNOACTIVE || show == SW_SHOWMINIMIZED || show == SW_MINIMIZE) {
+  if (show == SW_SHOWMINNOACTIVE || show == SW_SHOWMINIMIZED || show == SW_MINIMIZE || show == SW_FORCEMINIMIZE ||
+      show == SW_HIDE) {
     // Minimised: only the taskbar button shows, until the user restores it.
+    // A hidden start is one too: a window nobody could bring back would
+    // leave the program running unseen.
     shell.hidden = true;
     ShowWindow(shell.application, SW_SHOWMINNOACTIVE);
   } else {
     SetWindowPos(shell.application, nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    ShowWindow(shell.window, show);
+    ShowWindow(shell.window, show == SW_SHOWMAXIMIZED || show == SW_SHOWNA || show == SW_SHOWNOACTIVATE ? show
+                                                                                                    : SW_SHOWNORMAL);
   }
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -248,7 +253,7 @@ LRESULT CALLBACK TApplication::Shell::ApplicationProcedure(HWND window, UINT mes
             return result;
           }
           case SC_CLOSE:
-            if (shell->window != nullptr) PostMessageW(shell->window, WM_CLOSE, 0, 0);
+            shell->Close();
             return 0;
           default:
             break;
@@ -263,13 +268,19 @@ LRESULT CALLBACK TApplication::Shell::ApplicationProcedure(HWND window, UINT mes
         }
         break;
       case WM_CLOSE:
-        if (shell->window != nullptr) PostMessageW(shell->window, WM_CLOSE, 0, 0);
+        shell->Close();
         return 0;
       default:
         break;
     }
   }
   return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Closing the application (its taskbar button's Close) closes the main
+// window, as closing that does: not while an error box waits for an answer.
+void TApplication::Shell::Close() {
+  if (!holding && window != nullptr) PostMessageW(window, WM_CLOSE, 0, 0);
 }
 
 LRESULT CALLBACK TApplication::Shell::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -285,6 +296,9 @@ LRESULT CALLBACK TApplication::Shell::Procedure(HWND window, UINT message, WPARA
           PostMessageW(shell->application, WM_SYSCOMMAND, SC_MINIMIZE, 0);
           return 0;
         }
+        break;
+      case WM_CLOSE:
+        if (shell->holding) return 0;  // the error box is answered first
         break;
       case WM_DESTROY:
         PostQuitMessage(0);

@@ -6,6 +6,9 @@ COLORREF ColorRefOf(TColor color) {
 }
 
 void TGdiCanvas::Ellipse(int left, int top, int right, int bottom) {
+  // Minimised (or hidden with the application) nothing would be seen: the
+  // ticks go on, and the window is painted afresh when it shows again.
+  if (IsIconic(window_) || !IsWindowVisible(window_)) return;
   HDC dc = GetDC(window_);
   if (dc == nullptr) return;
   SelectObject(dc, GetStockObject(DC_PEN));

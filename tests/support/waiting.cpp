@@ -1,7 +1,10 @@
 // Linked into a Windows test build of the program only, beside
 // fault_injection.cpp (Windows has no SIGSTOP). As each tick starts it
-// writes "client W H", the size of Form1's client area it draws into, to
-// standard error; and as each tick listed in STRELKA_TEST_STOP_TICKS starts,
+// writes "client W H drew N" to standard error: the size of Form1's client
+// area it draws into, and the ellipses GDI was asked to draw so far (the
+// linker routes the program's calls of Ellipse here, --wrap, as the
+// refusing build's SetTimer); and as each tick listed in
+// STRELKA_TEST_STOP_TICKS starts,
 // before it draws, the program waits until the file STRELKA_TEST_GO names
 // exists, then removes it and goes on: the window meanwhile shows the
 // picture of the tick before, and handles nothing.
@@ -11,6 +14,22 @@
 #include <cstdlib>
 
 extern void (*TickStarted)(int tick, bool listed);
+
+extern "C" BOOL WINAPI CountingEllipse(HDC dc, int left, int top, int right, int bottom);
+// The import's pointer, as the linker names it (the build gives the names).
+extern "C" void* realEllipse __asm__(STRELKA_REAL_ELLIPSE);
+extern "C" void* wrappedEllipse __asm__(STRELKA_WRAPPED_ELLIPSE);
+void* wrappedEllipse = reinterpret_cast<void*>(&CountingEllipse);
+
+namespace {
+long drawn = 0;
+}  // namespace
+
+extern "C" BOOL WINAPI CountingEllipse(HDC dc, int left, int top, int right, int bottom) {
+  ++drawn;
+  using Real = BOOL(WINAPI*)(HDC, int, int, int, int);
+  return reinterpret_cast<Real>(realEllipse)(dc, left, top, right, bottom);
+}
 
 namespace {
 
@@ -28,7 +47,7 @@ BOOL CALLBACK FindForm(HWND window, LPARAM found) {
     EnumThreadWindows(GetCurrentThreadId(), FindForm, reinterpret_cast<LPARAM>(&form));
     RECT client{};
     if (form != nullptr) GetClientRect(form, &client);
-    std::fprintf(stderr, "client %ld %ld\n", client.right, client.bottom);
+    std::fprintf(stderr, "client %ld %ld drew %ld\n", client.right, client.bottom, drawn);
     std::fflush(stderr);
     const char* go = std::getenv("STRELKA_TEST_GO");
     if (!listed || go == nullptr) return;

@@ -5,7 +5,8 @@
 # the system's error icon pixel for pixel, the message and an OK button that
 # show ink. The system keeps sending timer messages while the box is open:
 # they must not run ticks, so no second box comes, and Form1 keeps its
-# picture around the box and where it moves off. Each way closes one box:
+# picture around the box and where it moves off; the taskbar's Close does
+# not close it. Each way closes one box:
 # Return, keypad Enter, Space, Escape, a click on OK, the window's close;
 # other keys and a click beside the button do not.
 . "$(dirname "$0")/../harness/base.sh"
@@ -60,6 +61,11 @@ shows_exactly "root:$x,$y,$w,$h" "$work/expected.ppm" "Form1 the box has moved o
 sleep 0.5
 [ "$(boxes)" = 1 ] || fail "$(boxes) boxes are open"
 [ "$(ticks)" = 3 ] || fail "ticks ran while the box was open"
+# The taskbar's Close meanwhile does what closing Form1 does: nothing until
+# the box is answered.
+wine "$probe" taskbar-close "$caption" </dev/null >/dev/null 2>&1 || fail "no application window $caption"
+sleep 0.5
+[ "$(boxes)" = 1 ] && kill -0 "$program" 2>/dev/null || fail "the taskbar's Close took the box away unanswered"
 
 for way in Return KP_Enter space Escape click close; do
   poll "$hang_ms" bash -c '[ "$(boxes)" = 1 ]' || fail "no box for $way"

@@ -17,6 +17,12 @@
 //     The message box CAPTION's parts, on the screen, once it shows:
 //     text X Y WIDTH HEIGHT TEXT, icon X Y WIDTH HEIGHT, button X Y WIDTH HEIGHT TEXT
 //     owner TEXT, owner-enabled 0|1   (the window it is modal to)
+//   probe start SHOW PROGRAM
+//     Starts PROGRAM with the show command SHOW (a number, as a caller's
+//     STARTUPINFO gives it), waits for it and ends with its exit code.
+//   probe taskbar-close TITLE
+//     What the taskbar's Close does to the application window TITLE:
+//     WM_SYSCOMMAND SC_CLOSE.
 //   probe error-icon R G B OUT.ppm
 //     The system's error icon, as a message box shows it, over R G B.
 //   probe picture TICKS OUT.ppm [WxH@K ...]
@@ -300,9 +306,34 @@ int Picture(int argc, wchar_t** argv) {
 
 }  // namespace
 
+int Start(int show, const wchar_t* program) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = static_cast<WORD>(show);
+  PROCESS_INFORMATION started{};
+  std::wstring command = std::wstring(L"\"") + program + L"\"";
+  if (!CreateProcessW(program, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started)) {
+    return 127;
+  }
+  WaitForSingleObject(started.hProcess, INFINITE);
+  DWORD code = 1;
+  GetExitCodeProcess(started.hProcess, &code);
+  return static_cast<int>(code);
+}
+
+int TaskbarClose(const wchar_t* title) {
+  HWND application = FindWindowW(L"TApplication", title);
+  if (application == nullptr) return 1;
+  PostMessageW(application, WM_SYSCOMMAND, SC_CLOSE, 0);
+  return 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return 2;
   const std::wstring mode = argv[1];
+  if (mode == L"start") return argc > 3 ? Start(static_cast<int>(std::wcstol(argv[2], nullptr, 10)), argv[3]) : 2;
+  if (mode == L"taskbar-close") return TaskbarClose(argv[2]);
   if (mode == L"picture") return argc > 3 ? Picture(argc, argv) : 2;
   if (mode == L"error-icon") {
     return argc > 5 ? ErrorIcon(std::wcstol(argv[2], nullptr, 10), std::wcstol(argv[3], nullptr, 10),
