@@ -188,7 +188,7 @@ void TApplication::Shell::Handle(const XEvent& event) {
       // Sizes come from the server only: a synthetic one (send_event) is a
       // window manager's word on where the window stands (ICCCM 4.1.5), or
       // any client's.
-      if (event.xconfigure.send_event) break;
+      if (event.xconfigure.send_event != 0) break;
       wantedWidth = event.xconfigure.width;
       wantedHeight = event.xconfigure.height;
       break;
@@ -207,7 +207,7 @@ void TApplication::Shell::Handle(const XEvent& event) {
     case DestroyNotify:
       // Destroyed from outside; a synthetic one (any client may send it)
       // proves nothing.
-      if (!event.xdestroywindow.send_event) window = None;
+      if (event.xdestroywindow.send_event == 0) window = None;
       break;
     default:
       break;

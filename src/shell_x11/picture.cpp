@@ -144,7 +144,7 @@ void TPicture::Put(const TRasterCanvas& canvas, std::span<const TPixelRect> rect
   if (GcLost(gc_)) {
     // Another client freed it: a new one, and the old one's memory let go
     // (the server's refusal to free it again is expected).
-    const GC lost = gc_;
+    GC lost = gc_;
     gc_ = XCreateGC(display_, window_, 0, nullptr);
     const TErrorTrap trap(display_);
     XFreeGC(display_, lost);

@@ -48,8 +48,8 @@ void CheckBitmap(const Bytes& ico, std::size_t image, std::size_t length, const 
   Check(static_cast<int>(Read(ico, image + 14, 2)) == bits, std::to_string(size) + ": bits a pixel");
   const std::size_t palette = image + 40, colours = bits == 4 ? 16 : 0;
   const std::size_t pixels = palette + colours * 4;
-  const auto rowBytes = static_cast<std::size_t>((size * bits / 8 + 3) / 4 * 4);
-  const auto maskRow = static_cast<std::size_t>((size + 31) / 32 * 4);
+  const std::size_t rowBytes = (static_cast<std::size_t>(size) * static_cast<std::size_t>(bits) / 8 + 3) / 4 * 4;
+  const std::size_t maskRow = (static_cast<std::size_t>(size) + 31) / 32 * 4;
   const std::size_t mask = pixels + rowBytes * static_cast<std::size_t>(size);
   Check(mask + maskRow * static_cast<std::size_t>(size) == image + length, std::to_string(size) + ": the image's end");
   for (int y = 0; y < size; ++y) {
@@ -64,7 +64,8 @@ void CheckBitmap(const Bytes& ico, std::size_t image, std::size_t length, const 
         argb = Read(ico, pixels + row * rowBytes + static_cast<std::size_t>(x) * 4, 4);
       }
       const bool hidden = (ico.at(mask + row * maskRow + static_cast<std::size_t>(x / 8)) & (0x80u >> (x % 8))) != 0;
-      const std::uint32_t expected = want.Pixels[static_cast<std::size_t>(y * size + x)];
+      const std::uint32_t expected =
+          want.Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)];
       const bool clear = (expected >> 24) == 0;
       Check(hidden == clear, "mask bit of " + At(size, x, y));
       if (bits == 4) {

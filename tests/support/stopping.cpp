@@ -38,6 +38,7 @@ extern "C" int XMapWindow(Display* display, Window window) {
   return result;
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): libc names them with reserved names
 extern "C" void* shmat(int id, const void* address, int flags) {
   using Real = void* (*)(int, const void*, int);
   static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "shmat"));

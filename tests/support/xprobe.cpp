@@ -316,7 +316,7 @@ std::vector<Window> Clients() {
     Window client = ClientIn(top);
     if (client == None) {
       XWindowAttributes attributes{};
-      if (XGetWindowAttributes(display, top, &attributes) == 0 || attributes.override_redirect) continue;
+      if (XGetWindowAttributes(display, top, &attributes) == 0 || attributes.override_redirect != 0) continue;
       client = top;
     }
     clients.push_back(client);
@@ -672,7 +672,7 @@ Picture TextPicture(Window like, const std::string& text, std::uint32_t backgrou
   XAllocColor(display, a.colormap, &face);
   XColor ink{};
   XAllocColor(display, a.colormap, &ink);
-  const GC gc = XCreateGC(display, pixmap, 0, nullptr);
+  GC gc = XCreateGC(display, pixmap, 0, nullptr);
   XSetForeground(display, gc, face.pixel);
   XFillRectangle(display, pixmap, gc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
   XSetForeground(display, gc, ink.pixel);
