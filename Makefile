@@ -1,11 +1,12 @@
 # The two front-door commands, and the ones the issues add. Each installs
 # what it needs first (scripts/install-deps).
 WERROR := $(if $(CI),ON,OFF)
-# Builds of one commit are the same bytes: time stamps (the Windows
-# program's, the package's) are the last commit's.
-export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
+# Builds of one commit are the same bytes: time stamps (the package's, the
+# zips') are the last commit's, or, in a release tarball with no git, the
+# release's in debian/changelog.
+export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || dpkg-parsechangelog -STimestamp 2>/dev/null)
 
-.PHONY: run test test-windows test-cpus package test-package package-windows test-reproducible stress bench check clean
+.PHONY: run test test-windows test-cpus package dist test-package package-windows test-reproducible stress bench check clean
 
 run:
 	scripts/install-deps run
@@ -52,16 +53,24 @@ test-cpus:
 	  ctest --test-dir build/cpu-$$cpu -L core -j4 --output-on-failure; \
 	done
 
-# The Debian package, built the Debian way and checked by lintian, in
-# build/package/; then installed, used and removed by the package test.
+# The Debian source and binary packages, built the Debian way and checked
+# (lintian, the desktop entry, the metainfo), in build/package/.
 package:
 	scripts/install-deps package
 	scripts/package-deb
 
+# The release tarball of the last commit: build/strelka-VERSION.tar.gz.
+dist:
+	scripts/install-deps package
+	scripts/dist
+
+# The package installed, used and removed by the package test; and the
+# packages built the same way in a fresh clone and from the release tarball.
 test-package: package
 	scripts/install-deps test
 	cmake --preset dev -DSTRELKA_WERROR=$(WERROR)
 	ctest --test-dir build/dev -L package --output-on-failure
+	scripts/debian-source-test
 
 # The Windows programs as users get them: a zip each for 32-bit and 64-bit
 # Windows, strelka.exe with README.txt and LICENSE.txt, in build/package/.

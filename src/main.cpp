@@ -7,7 +7,9 @@
 #include "toolkit/application.h"
 #include "toolkit/error_message.h"
 
-int main() {
+int main(int argc, char** argv) {
+  const int answered = HandleCommandLine(argc, argv);
+  if (answered >= 0) return answered;
   try {
     Application->Initialize();
     Application->CreateForm(Form1);

@@ -11,10 +11,9 @@
 
 #include <windows.h>
 
-#include <cxxabi.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <typeinfo>
 #include <optional>
 #include <stdexcept>
@@ -68,13 +67,15 @@ int StartupShowCommand() {
 // The window class of a form is named after its own class, as the platform
 // does (TForm1): a fixed name, never one the system's controls have (a class
 // named after the program file would hide "Button" or "Static" inside the
-// process, and the error box would lose its button or its text).
+// process, and the error box would lose its button or its text). The name
+// is read from the compiler's own for the class ("6TForm1": its length, then
+// it, for a class at namespace scope), with no demangler linked in.
 std::wstring ClassNameOf(const TForm& form) {
-  int status = 0;
-  char* name = abi::__cxa_demangle(typeid(form).name(), nullptr, nullptr, &status);
-  const std::wstring wide = status == 0 ? Widen(name) : L"TForm";
-  std::free(name);
-  return wide;
+  const char* mangled = typeid(form).name();
+  char* name = nullptr;
+  const long length = std::strtol(mangled, &name, 10);
+  if (name == mangled || length <= 0 || std::strlen(name) != static_cast<std::size_t>(length)) return L"TForm";
+  return Widen(std::string(name, static_cast<std::size_t>(length)));
 }
 
 constexpr const wchar_t* kApplicationClass = L"TApplication";
@@ -191,6 +192,8 @@ void TApplication::Run() {
     DispatchMessageW(&message);
   }
 }
+
+int HandleCommandLine(int /*argc*/, char** /*argv*/) { return -1; }
 
 void ShowApplicationError(const std::string& message) {
   std::fprintf(stderr, "Application Error: %s\n", message.c_str());

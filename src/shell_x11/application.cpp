@@ -10,6 +10,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
 #include <array>
 #include <climits>
 #include <memory>
@@ -19,6 +24,7 @@
 #include "shell_x11/connection.h"
 #include "shell_x11/error_box.h"
 #include "shell_x11/picture.h"
+#include "shell_x11/text.h"
 #include "shell_x11/window.h"
 #include "toolkit/application.h"
 #include "toolkit/error_message.h"
@@ -120,6 +126,40 @@ void TApplication::Run() {
   XMapWindow(shell_->display, shell_->window);
   shell_->awaitingFrame = true;
   shell_->Loop();
+}
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: strelka [--help | --version]\n"
+    "A toy to watch: a window in which red discs gather on a ray beside a black\n"
+    "hub, ten times a second. Close the window to end it.\n"
+    "\n"
+    "  --help     print this and exit\n"
+    "  --version  print the program's name and version and exit\n";
+
+// The answer on standard output; a write that fails is an error (1), not a
+// death.
+int Answer(const std::string& title, const char* text) {
+  std::signal(SIGPIPE, SIG_IGN);
+  if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  std::fprintf(stderr, "%s\n", Printable(title + ": cannot write the answer: " + std::strerror(errno)).c_str());
+  return 1;
+}
+
+}  // namespace
+
+int HandleCommandLine(int argc, char** argv) {
+  if (argc <= 1) return -1;
+  const std::string title = ProgramName();
+  const std::string_view first = argv[1];
+  if (argc == 2 && first == "--version") return Answer(title, "strelka " STRELKA_VERSION "\n");
+  if (argc == 2 && first == "--help") return Answer(title, kUsage);
+  const std::string_view unknown = argc == 2 || first == "--help" || first == "--version" ? argv[argc - 1] : first;
+  std::fprintf(stderr, "%s\n",
+               Printable(title + ": unknown argument \"" + std::string(unknown) + "\"; strelka --help tells what there is")
+                   .c_str());
+  return 2;
 }
 
 void ShowApplicationError(const std::string& message) {

@@ -47,6 +47,12 @@ class TApplication {
 
 extern TApplication* Application;
 
+// What the platform makes of the program's command line, before anything
+// else: the exit code to end with at once (it answered, or refused the
+// arguments), or -1 to go on. The X11 shell answers --help and --version;
+// the Windows shell ignores its command line.
+int HandleCommandLine(int argc, char** argv);
+
 // The last-resort report of an error that escaped start-up: a box captioned
 // "Application Error" where one can be shown, and a line on standard error.
 void ShowApplicationError(const std::string& message);

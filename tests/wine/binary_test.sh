@@ -2,8 +2,11 @@
 # strelka.exe as a Windows binary: it imports only functions that the oldest
 # Windows it is for has (the list given: XP SP3 for the 32-bit program, XP
 # x64 Edition for the 64-bit one), carries its icon, a version resource (what
-# Explorer's Details tab shows) and a manifest that asks for no elevation,
-# and has no debug information. OBJDUMP is the build's own toolchain's.
+# Explorer's Details tab shows, with its maker and copyright) and a manifest
+# that asks for no elevation; it is loaded at a random base with its data not
+# executable (and, 64-bit, with high-entropy addresses), has no debug
+# information and no C++ demangler (the runtime's verbose terminate handler
+# would bring one). OBJDUMP is the build's own toolchain's.
 # Usage: binary_test.sh STRELKA.EXE VERSION OBJDUMP ALLOWED_IMPORTS
 . "$(dirname "$0")/../harness/base.sh"
 strelka=$1 version=$2 objdump=$3 allowed=$4
@@ -22,8 +25,15 @@ done
 wrestool -x --raw --type=24 "$strelka" >"$work/manifest"
 grep -q 'requestedExecutionLevel level="asInvoker"' "$work/manifest" || fail "the manifest asks for elevation: $(cat "$work/manifest")"
 wrestool -x --raw --type=16 "$strelka" | tr -d '\0' >"$work/version"
-for field in "FileVersion$version" "ProductVersion$version" "OriginalFilenamestrelka.exe" "FileDescriptionstrelka"; do
+for field in "FileVersion$version" "ProductVersion$version" "OriginalFilenamestrelka.exe" "FileDescriptionStrelka" \
+  "CompanyNamethe strelka authors" "LegalCopyrightCopyright (C) 2026 the strelka authors, under the MIT licence"; do
   grep -aq "$field" "$work/version" || fail "the version resource lacks $field"
 done
 ! "$objdump" -h "$strelka" | grep -q '\.debug' || fail "the program is not stripped"
+characteristics=$((16#$("$objdump" -p "$strelka" | awk '$1 == "DllCharacteristics" {print $2}')))
+wanted=$((0x40 | 0x100))  # DYNAMIC_BASE, NX_COMPAT
+"$objdump" -p "$strelka" | grep -q '^Magic.*020b' && wanted=$((wanted | 0x20))  # PE32+: HIGH_ENTROPY_VA
+[ $((characteristics & wanted)) = "$wanted" ] ||
+  fail "DllCharacteristics $(printf '%#x' "$characteristics") lack $(printf '%#x' $((wanted & ~characteristics)))"
+! grep -aq '(anonymous namespace)' "$strelka" || fail "the C++ demangler is linked in"
 echo "Windows binary test passed: $(wc -c <"$strelka") bytes, $(wc -l <"$work/imports") imports from $(cut -d' ' -f1 "$work/imports" | sort -u | tr '\n' ' ')"

@@ -4,6 +4,7 @@
 //   probe colours OUT
 //     btnface R G B
 //     client X Y WIDTH HEIGHT          (of the window "Form1", on the screen)
+//     class NAME                       (its window class)
 //   probe taskbar OUT PROGRAM          (on a desktop with a taskbar)
 //     Starts PROGRAM and, once its window "Form1" shows, the taskbar's view
 //     of it; then closes Form1:
@@ -78,6 +79,9 @@ int Colours() {
   POINT origin{0, 0};
   ClientToScreen(window, &origin);
   std::fprintf(out, "client %ld %ld %ld %ld\n", origin.x, origin.y, client.right, client.bottom);
+  wchar_t kind[64] = L"";
+  GetClassNameW(window, kind, 64);
+  std::fprintf(out, "class %s\n", Narrow(kind).c_str());
   return 0;
 }
 

@@ -25,6 +25,7 @@ wine "$probe" colours "Z:$work/probe" </dev/null >/dev/null 2>&1 || fail "probe:
 read -r _ r g b < <(grep '^btnface' "$work/probe" | tr -d '\r')
 read -r _ x y w h < <(grep '^client' "$work/probe" | tr -d '\r')
 echo "button face $r $g $b, client $w x $h at $x,$y"
+grep -qx "class TForm1" <(tr -d '\r' <"$work/probe") || fail "Form1's window class: $(grep '^class' "$work/probe")"
 area_pixels "$x" "$y" "$w" "$h" "$work/pixels"
 check_picture "$work/pixels" "$r $g $b"
 
