@@ -30,8 +30,9 @@
 //                              the program's icon, pixel by pixel: the one of
 //                              each file's size against the file, or the
 //                              32 x 32 against the design
-//   shot WINDOW FILE           the window's pixels: a PPM picture, or with a
-//                              name ending in .txt one "X Y R G B" line a pixel
+//   shot WINDOW FILE           the window's pixels: a PPM picture, a PNG one
+//                              (a name ending in .png), or with a name ending
+//                              in .txt one "X Y R G B" line a pixel
 //   same WINDOW FILE.ppm [except WINDOW2] [keep DIR]
 //                              waits until the window shows exactly the
 //                              picture (where WINDOW2's frame does not cover
@@ -833,6 +834,13 @@ int Run(const std::vector<std::string>& a) {
     const Picture shot = Shot(ParseTarget(a[1].c_str()));
     if (a[2].ends_with(".txt")) {
       WriteText(shot, a[2]);
+    } else if (a[2].ends_with(".png")) {
+      TBitmap opaque{shot.Width, shot.Height, {}};
+      for (const std::uint32_t p : shot.Pixels) opaque.Pixels.push_back(0xFF000000u | p);
+      const std::vector<std::uint8_t> png = EncodePng(opaque);
+      std::ofstream file(a[2], std::ios::binary);
+      file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+      if (!file.flush()) Fail("cannot write " + a[2]);
     } else {
       WritePpm(shot, a[2]);
     }
