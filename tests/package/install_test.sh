@@ -32,15 +32,15 @@ env -u DISPLAY /usr/games/strelka --bogus 2>/dev/null && fail "an unknown argume
 # The manual page has the sections a reader looks for, and names no page
 # the package's dependencies lack.
 zcat /usr/share/man/man6/strelka.6.gz >"$work/manual"
-for section in NAME SYNOPSIS DESCRIPTION OPTIONS '"EXIT STATUS"' ENVIRONMENT FILES; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES; do
   grep -qx "\.SH $section" "$work/manual" || fail "the manual page has no $section section"
 done
-for word in XAUTHORITY DISPLAY --help --version; do
-  grep -q -- "$word" "$work/manual" || fail "the manual page does not tell of $word"
+for word in XAUTHORITY DISPLAY '\-\-help' '\-\-version'; do  # roff writes a minus as \-
+  grep -qF -- "$word" "$work/manual" || fail "the manual page does not tell of $word"
 done
 ! grep -q '^\.SH SEE ALSO' "$work/manual" || fail "the manual page names pages that may not be there"
-for doc in NEWS README.md changelog.gz copyright; do
-  [ -s "/usr/share/doc/strelka/$doc" ] || fail "no /usr/share/doc/strelka/$doc"
+for doc in NEWS README.md changelog copyright; do  # compressed as Debian does, or not
+  [ -s "/usr/share/doc/strelka/$doc" ] || [ -s "/usr/share/doc/strelka/$doc.gz" ] || fail "no /usr/share/doc/strelka/$doc"
 done
 # An icon of every size, each a PNG of that size; appstreamcli compose takes
 # the installed files as a software centre's catalogue would.

@@ -99,8 +99,17 @@ int main(int argc, char **argv) {
   const int signals[] = {SIGTERM, SIGINT, SIGHUP};
   for (size_t i = 0; i < sizeof signals / sizeof signals[0]; ++i) signal(signals[i], pass_on);
 
+  /* Orphans handed over meanwhile are reaped as they end (a test may wait
+   * for one to be gone), until the command itself ends. */
   int status = 0;
-  while (waitpid(command, &status, 0) == -1 && errno == EINTR) {
+  for (;;) {
+    int one = 0;
+    const pid_t ended = waitpid(-1, &one, 0);
+    if (ended == command) {
+      status = one;
+      break;
+    }
+    if (ended == -1 && errno != EINTR) break;
   }
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   command = -1;

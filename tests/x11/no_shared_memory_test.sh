@@ -45,7 +45,9 @@ if [ -n "$setting" ]; then
 fi
 
 for refused in 1 38; do
-  lives_without_segments "shmget refused (errno $refused)" env LD_PRELOAD="$refusing" STRELKA_TEST_SHMGET_ERRNO=$refused
+  # (Under AddressSanitizer its runtime would have to come first.)
+  lives_without_segments "shmget refused (errno $refused)" env LD_PRELOAD="$refusing" STRELKA_TEST_SHMGET_ERRNO=$refused \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 done
 namespace=(unshare --ipc)
 [ "$(id -u)" = 0 ] || namespace=(unshare --user --map-root-user --ipc)
