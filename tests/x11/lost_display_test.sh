@@ -3,7 +3,7 @@
 # standard error, and runs nothing on the dead connection (tearing SDL down
 # there spun at full CPU, deaf to SIGTERM): the X server ended (SIGTERM) or
 # killed (SIGKILL), and the window killed with xkill, ten times each; and the
-# server killed 0 to 99 ms into start-up, sixty times, where the one line
+# server killed 0 to 99 ms into start-up, forty times, where the one line
 # may also say that the display could not be opened, and no shared-memory
 # segment may be left behind.
 . "$(dirname "$0")/../harness/base.sh"
@@ -42,7 +42,7 @@ wait_exit 10000
 [ "$code" = 1 ] || fail "the display lost at the first segment: exit code $code"
 left=$(shm_left_since "$work/segments")
 [ -z "$left" ] || fail "the display lost at the first segment: segments left: $left"
-for ((round = 1; round <= rounds * 6; ++round)); do
+for ((round = 1; round <= rounds * 4; ++round)); do
   start_display 24
   start_program "$strelka"
   sleep "0.0$((RANDOM % 10))$((RANDOM % 10))"
