@@ -627,6 +627,13 @@ void WmReady() {
     const Window probe = XCreateWindow(display, root, 0, 0, 64, 32, 0, CopyFromParent, InputOutput, CopyFromParent,
                                        0, &attributes);
     XStoreName(display, probe, "xprobe wm-ready");
+    // Placed by its own hints, as a user's -geometry places a window: some
+    // managers (twm) else wait for the user to place it by hand.
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.width = 64;
+    hints.height = 32;
+    XSetWMNormalHints(display, probe, &hints);
     XMapWindow(display, probe);
     XSync(display, False);
     const bool managed = Poll(patience, [&] {

@@ -53,9 +53,11 @@ wait_exit
 stop_desktop
 echo "no room in files: no death, the box shown"
 
-# Few file descriptors: shown, or the reason named; never a bare line.
+# Few file descriptors: shown, or the reason named; never a bare line. (Not
+# under the sanitizers: their runtime needs descriptors of its own.)
 start_desktop
-for files in 5 6 7; do
+[ -n "${ASAN_OPTIONS:-}" ] && limits="" || limits="5 6 7"
+for files in $limits; do
   start_program bash -c "ulimit -n $files; exec '$strelka'"
   settled() { ! kill -0 "$program" 2>/dev/null || [ -n "$(find_window)" ]; }
   poll "$hang_ms" settled
