@@ -1,25 +1,26 @@
-// The X11 shell, on plain Xlib: makes the main form's window, runs the
-// message loop on the main thread (one connection, one poll), delivers its
-// timers' ticks and shows the error boxes.
-// Supported: any X server, with or without a window manager; true-colour
-// screens of 15 to 32 bits a pixel; MIT-SHM where the server can share our
-// memory, XPutImage where it cannot.
+// The X11 shell, on plain Xlib: answers the command line, makes the main
+// form's window, runs the message loop on the main thread (one connection,
+// one poll), delivers its timers' ticks and shows the error boxes.
+// Supported: any X server (Xwayland included), with or without a window
+// manager; true-colour screens of 15 to 32 bits a pixel; MIT-SHM where the
+// server can share our memory and a segment can be had, XPutImage where
+// not.
 // Not supported: more than one form (a second is refused); screens of fewer
 // than 15 bits (start-up says so).
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
-#include <array>
-#include <climits>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "shell_x11/connection.h"
 #include "shell_x11/error_box.h"
