@@ -19,6 +19,14 @@ hand_drawn() {
   client_pixels "$1" "$work/pixels" && grep -q ' 255 0 0$' "$work/pixels"
 }
 
+# Waits until a window's picture changes from what it shows now: it
+# animates.
+animates() {
+  client_pixels "$1" "$work/still"
+  changed() { client_pixels "$1" "$work/moved" && ! cmp -s "$work/still" "$work/moved"; }
+  poll "$hang_ms" changed "$1"
+}
+
 # Checks the pixels of a picture of the program's client area (from the
 # screen or a file): the background colour given, a black hub
 # at 140..160, red tips only along the 0.1-radian ray at radii 50..99, and

@@ -351,24 +351,22 @@ struct Rect {
   int X = 0, Y = 0, Width = 0, Height = 0;
 };
 
-// Where the window is on the screen and how large, its X border included.
-Rect GeometryOf(Window window) {
+// Where the window's own pixels are on the screen (inside its X border).
+Rect InsideOf(Window window, int* border = nullptr) {
   XWindowAttributes a{};
   if (XGetWindowAttributes(display, window, &a) == 0) Fail("no window " + Hex(window));
   int x = 0, y = 0;
   Window child = None;
   XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
-  return {x - a.border_width, y - a.border_width, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+  if (border != nullptr) *border = a.border_width;
+  return {x, y, a.width, a.height};
 }
 
-// Where the window's own pixels start on the screen (inside its border).
-Rect InsideOf(Window window) {
-  XWindowAttributes a{};
-  if (XGetWindowAttributes(display, window, &a) == 0) Fail("no window " + Hex(window));
-  int x = 0, y = 0;
-  Window child = None;
-  XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
-  return {x, y, a.width, a.height};
+// Where the window is on the screen and how large, its X border included.
+Rect GeometryOf(Window window) {
+  int border = 0;
+  const Rect inside = InsideOf(window, &border);
+  return {inside.X - border, inside.Y - border, inside.Width + 2 * border, inside.Height + 2 * border};
 }
 
 Window FrameOf(Window window) {

@@ -80,9 +80,7 @@ client=$(wait_window)
 sleep 0.5
 "$XPROBE" free-gcs "$client"
 sleep 2
-client_pixels "$client" "$work/before"
-changed() { client_pixels "$client" "$work/now" && ! cmp -s "$work/before" "$work/now"; }
-poll "$hang_ms" changed || fail "the picture stands still once the GCs were freed: $(tail -n 3 "$work/stderr")"
+animates "$client" || fail "the picture stands still once the GCs were freed: $(tail -n 3 "$work/stderr")"
 lines=$(grep -c 'X error' "$work/stderr" || true)
 [ "$lines" -le 4 ] || fail "$lines lines of X errors: $(sort "$work/stderr" | uniq -c)"
 wmctrl -c Form1

@@ -29,9 +29,7 @@ as_designed "a synthetic ConfigureNotify of 16000 x 16000"
 as_designed "_NET_FRAME_EXTENTS of -8000 before a window manager's"
 "$XPROBE" send-destroy "$client"
 as_designed "a synthetic DestroyNotify"
-client_pixels "$client" "$work/before"
-changed() { client_pixels "$client" "$work/now" && ! cmp -s "$work/before" "$work/now"; }
-poll "$hang_ms" changed || fail "the window no longer draws"
+animates "$client" || fail "the window no longer draws"
 "$XPROBE" delete "$client"
 wait_exit
 [ "$code" = 0 ] && [ ! -s "$work/stderr" ] || fail "exit code $code after a close, standard error: $(cat "$work/stderr")"

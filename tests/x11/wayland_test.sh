@@ -39,9 +39,7 @@ start_compositor
 start_program "$strelka"
 client=$(wait_window)
 poll "$hang_ms" hand_drawn "$client" || fail "no hand drawn"
-client_pixels "$client" "$work/before"
-changed() { client_pixels "$client" "$work/now" && ! cmp -s "$work/before" "$work/now"; }
-poll "$hang_ms" changed || fail "the window does not animate"
+animates "$client" || fail "the window does not animate"
 "$XPROBE" delete "$client"
 wait_exit
 [ "$code" = 0 ] && [ ! -s "$work/stderr" ] || fail "closed: exit code $code, standard error: $(cat "$work/stderr")"
