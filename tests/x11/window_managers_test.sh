@@ -4,6 +4,7 @@
 # metacity), the frame takes its designed place and size; under i3 (which
 # tiles) and twm (which publishes no borders) the window still shows, draws
 # and closes with 0. Closing is WM_DELETE_WINDOW, sent as a manager does.
+# Under openbox, the check that a manager is ready is itself checked.
 # Usage: window_managers_test.sh STRELKA [MANAGER...]
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
@@ -43,13 +44,24 @@ end_manager() {
   esac
 }
 
+# Readiness is proven, not assumed: the probe's check must fail where no
+# manager runs and where its loop does not answer (stopped).
+not_ready() { ! XPROBE_WAIT_MS=2000 "$XPROBE" wm-ready 2>/dev/null; }
+
 for manager in "$@"; do
   start_display 24
+  [ "$manager" != openbox ] || not_ready || fail "the window manager check passed with no window manager"
   # shellcheck disable=SC2046
   $(command_of "$manager") >"$work/$manager.log" 2>&1 &
   manager_pid=$!
   started+=($manager_pid)
   wait_managing
+  if [ "$manager" = openbox ]; then
+    kill -STOP "$manager_pid"
+    not_ready || { kill -CONT "$manager_pid"; fail "the window manager check passed with $manager stopped"; }
+    kill -CONT "$manager_pid"
+    wait_managing
+  fi
   echo "$manager manages windows ($(date +%T))"
   start_program "$strelka"
   client=$(wait_window)
