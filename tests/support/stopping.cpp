@@ -17,9 +17,17 @@
 extern void (*TickStarted)(int tick, bool listed);
 
 namespace {
+// The program's display, once it has mapped its window.
+Display* shown = nullptr;
+
 [[maybe_unused]] const bool watching = [] {
   TickStarted = [](int /*tick*/, bool listed) {
-    if (listed) std::raise(SIGSTOP);
+    if (!listed) return;
+    // What the loop did since it last waited (a new size's whole picture)
+    // may still be in Xlib's buffer when a tick is due at once: sent, so
+    // that the window shows the tick before.
+    if (shown != nullptr) XFlush(shown);
+    std::raise(SIGSTOP);
   };
   return true;
 }();
@@ -30,6 +38,7 @@ extern "C" int XMapWindow(Display* display, Window window) {
   static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "XMapWindow"));
   static bool first = true;
   const int result = real(display, window);
+  shown = display;
   if (first && std::getenv("STRELKA_TEST_STOP_AT_MAP") != nullptr) {
     XSync(display, False);
     std::raise(SIGSTOP);
