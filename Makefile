@@ -69,6 +69,7 @@ dist:
 test-package: package
 	scripts/install-deps test
 	cmake --preset dev -DSTRELKA_WERROR=$(WERROR)
+	cmake --build --preset dev
 	ctest --test-dir build/dev -L package --output-on-failure
 	scripts/debian-source-test
 
@@ -87,7 +88,7 @@ test-reproducible:
 # Figures: a tick (Google Benchmark), instructions per tick (callgrind), the
 # real program beside its Xlib floor and xclock on a desktop (with
 # BASELINE=path/to/strelka, an earlier build beside them too), and start-up
-# with 8 desktops on two CPUs.
+# with 8 desktops on two of the CPUs make is given.
 bench:
 	scripts/install-deps bench
 	cmake --preset bench
@@ -95,7 +96,7 @@ bench:
 	./build/bench/bench/tick_benchmark
 	bench/callgrind build/bench
 	BASELINE=$(BASELINE) bench/desktop build/bench
-	taskset -c 0,1 bench/start_under_load build/bench build/bench/strelka build/bench/bench/xlib_floor $(BASELINE)
+	bench/start_under_load build/bench build/bench/strelka build/bench/bench/xlib_floor $(BASELINE)
 
 # What CI checks beyond the tests: the whole suite and the soak under the
 # sanitizers, the real program's soak runs, a fuzzer, clang-tidy and cppcheck.

@@ -2,6 +2,8 @@
 # (all ended when the script ends, also when a test fails), failing, waiting
 # with a bound, and starting and awaiting the program under test.
 set -Eeuo pipefail
+# A user's PATH lacks the system folders, where Debian puts sysctl and others.
+export PATH="$PATH:/usr/sbin:/sbin"
 # A command that fails where no check expected it ends the test: say which.
 trap 'echo "FAIL: ${BASH_SOURCE[0]##*/} line $LINENO: \"$BASH_COMMAND\" ended with $?" >&2' ERR
 
@@ -73,3 +75,19 @@ shm_left_since() {
   done < <(ipcs -m 2>/dev/null | awk '$2 ~ /^[0-9]+$/ {print $2, $6}')
   return 0
 }
+
+# Runs "$@" in an IPC namespace of its own: as root directly, as a user
+# inside a user namespace of its own (a bare one needs root).
+own_ipc() {
+  if [ "$(id -u)" = 0 ]; then
+    unshare --ipc "$@"
+  else
+    unshare --user --map-root-user --ipc "$@"
+  fi
+}
+# Fails plainly where the kernel forbids what own_ipc needs.
+need_own_ipc() {
+  own_ipc true 2>/dev/null ||
+    fail "cannot make an IPC namespace ($(own_ipc true 2>&1 | head -1)); as a user this needs unprivileged user namespaces (sysctl kernel.unprivileged_userns_clone=1)"
+}
+

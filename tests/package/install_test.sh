@@ -12,14 +12,17 @@
 . "$(dirname "$0")/../harness/window.sh"
 deb=$(realpath "$1") version=$2
 [ -f "$deb" ] || fail "no package at $1 (make package builds it)"
+# Installing needs root: a user goes through sudo, as the README's commands do.
+sudo=()
+[ "$(id -u)" = 0 ] || sudo=(sudo)
 ! dpkg -s strelka >/dev/null 2>&1 || fail "strelka is installed already: the test would remove it"
-at_exit+=('dpkg -s strelka >/dev/null 2>&1 && apt-get purge -y -qq strelka >/dev/null 2>&1')
+at_exit+=('dpkg -s strelka >/dev/null 2>&1 && "${sudo[@]}" apt-get purge -y -qq strelka >/dev/null 2>&1')
 
 # Which of the package's folders were there before, so that only its own go.
 dpkg -c "$deb" | awk '{print substr($6, 2)}' | sed 's|/$||' | grep . >"$work/contents"
 while read -r path; do if [ -e "$path" ]; then echo "$path"; fi; done <"$work/contents" >"$work/before"
 
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
   fail "apt-get install: $(tail -n 5 "$work/apt.log")"
 dpkg -L strelka >"$work/installed"
 [ "$(command -v strelka || true)" = /usr/games/strelka ] || [ -x /usr/games/strelka ] || fail "no /usr/games/strelka"
@@ -85,7 +88,7 @@ wait_exit
 [ "$code" = 0 ] && [ ! -s "$work/stderr" ] || fail "exit code $code, standard error: $(cat "$work/stderr")"
 stop_desktop
 
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq strelka >"$work/apt.log" 2>&1 ||
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq strelka >"$work/apt.log" 2>&1 ||
   fail "apt-get purge: $(tail -n 5 "$work/apt.log")"
 ! dpkg -s strelka >/dev/null 2>&1 || fail "still installed"
 left=$(while read -r path; do

@@ -5,8 +5,13 @@
 # or within the tick interval that follows. Every close must end the program
 # with 0 and nothing on standard error.
 # Usage: close_stress_test.sh STRELKA STRELKA_FAULTY [CLOSES [AT_ONCE]]
-# It runs itself pinned to two CPUs (taskset -c 0,1).
-[ -n "${STRESS_PINNED:-}" ] || STRESS_PINNED=1 exec taskset -c 0,1 bash "$0" "$@"
+# It runs itself pinned to two of the CPUs it is given, and says which.
+if [ -z "${STRESS_PINNED:-}" ]; then
+  . "$(dirname "$0")/../harness/cpus.sh"
+  cpus=$(two_cpus)
+  echo "pinned to CPUs $cpus of $(awk '/^Cpus_allowed_list:/ {print $2}' /proc/self/status)"
+  STRESS_PINNED=1 exec taskset -c "$cpus" bash "$0" "$@"
+fi
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 strelka=$1 strelka_faulty=$2 closes=${3:-200} at_once=${4:-8}

@@ -10,6 +10,7 @@
 . "$(dirname "$0")/../harness/desktop.sh"
 . "$(dirname "$0")/../harness/picture.sh"
 strelka=$1
+need_own_ipc
 
 while IFS='|' read -r depth background xvfb_args wrapper; do
   XVFB_ARGS=$xvfb_args start_desktop "$depth"
@@ -30,7 +31,7 @@ done <<'CASES'
 16|246 242 246||
 30|240 240 240||
 24|240 240 240|-extension MIT-SHM|
-24|240 240 240||unshare --ipc
+24|240 240 240||own_ipc
 CASES
 
 start_desktop 8

@@ -49,9 +49,8 @@ for refused in 1 38; do
   lives_without_segments "shmget refused (errno $refused)" env LD_PRELOAD="$refusing" STRELKA_TEST_SHMGET_ERRNO=$refused \
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 done
-namespace=(unshare --ipc)
-[ "$(id -u)" = 0 ] || namespace=(unshare --user --map-root-user --ipc)
+need_own_ipc
 for setting in shmmni=0 shmmni=1 shmmax=1048576 shmmax=4194304; do
-  "${namespace[@]}" bash "$0" "$strelka" "$refusing" "$setting" || fail "with kernel.$setting"
+  own_ipc bash "$0" "$strelka" "$refusing" "$setting" || fail "with kernel.$setting"
 done
 echo "no shared memory test passed"
