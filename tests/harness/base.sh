@@ -48,10 +48,15 @@ hang_ms=60000
 
 # Starts the program in the background with its standard error kept; sets
 # `program` to its process id.
+# The file is opened here, before the program starts, so that it is there
+# (and is the program's) the moment this returns, even if the test moves it.
 start_program() {
-  "$@" 2>"$work/stderr" &
+  local stderr_fd
+  exec {stderr_fd}>"$work/stderr"
+  "$@" 2>&"$stderr_fd" {stderr_fd}>&- &
   program=$!
   started+=($program)
+  exec {stderr_fd}>&-
 }
 
 # Waits for the program to end (at most `limit` ms, if given); sets `code` to
@@ -76,15 +81,12 @@ shm_left_since() {
   return 0
 }
 
-# Runs "$@" in an IPC namespace of its own: as root directly, as a user
-# inside a user namespace of its own (a bare one needs root).
-own_ipc() {
-  if [ "$(id -u)" = 0 ]; then
-    unshare --ipc "$@"
-  else
-    unshare --user --map-root-user --ipc "$@"
-  fi
-}
+# A command's prefix that runs it in an IPC namespace of its own (the
+# command keeps its process): as root directly, as a user inside a user
+# namespace of its own (a bare one needs root).
+in_own_ipc=(unshare --ipc)
+[ "$(id -u)" = 0 ] || in_own_ipc=(unshare --user --map-root-user --ipc)
+own_ipc() { "${in_own_ipc[@]}" "$@"; }
 # Fails plainly where the kernel forbids what own_ipc needs.
 need_own_ipc() {
   own_ipc true 2>/dev/null ||

@@ -5,7 +5,13 @@
  * Any still running then is named on standard error and killed, and the
  * test fails (exit 1) even where the command passed. Termination signals
  * are passed on to the command.
- * Usage: reaper COMMAND [ARG...] */
+ * The test runs in an IPC namespace of its own (as a user, inside a user
+ * namespace that maps the user to itself), shared with the X servers it
+ * starts: the System V segments it sees are its own, whatever else runs on
+ * the machine, and any left once all has ended fail it (and go with the
+ * namespace). --shared-ipc keeps the machine's (for a test that needs root
+ * through sudo).
+ * Usage: reaper [--shared-ipc] COMMAND [ARG...] */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <errno.h>
@@ -13,6 +19,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -77,9 +85,64 @@ static void name(pid_t pid, char *out, size_t size) {
   }
 }
 
+static int write_file(const char *path, const char *text) {
+  const int fd = open(path, O_WRONLY);
+  if (fd == -1) return -1;
+  const ssize_t written = write(fd, text, strlen(text));
+  close(fd);
+  return written == (ssize_t)strlen(text) ? 0 : -1;
+}
+
+/* An IPC namespace of this process's own, for it and all it starts. */
+static int own_ipc(void) {
+  if (geteuid() == 0) return unshare(CLONE_NEWIPC);
+  const uid_t uid = geteuid();
+  const gid_t gid = getegid();
+  if (unshare(CLONE_NEWUSER | CLONE_NEWIPC) != 0) return -1;
+  char map[64];
+  snprintf(map, sizeof map, "%u %u 1\n", (unsigned)uid, (unsigned)uid);
+  if (write_file("/proc/self/uid_map", map) != 0) return -1;
+  if (write_file("/proc/self/setgroups", "deny\n") != 0) return -1;
+  snprintf(map, sizeof map, "%u %u 1\n", (unsigned)gid, (unsigned)gid);
+  return write_file("/proc/self/gid_map", map);
+}
+
+/* The System V segments of this namespace, as "ID (by PID)" on one line;
+ * the number of them. */
+static int segments_left(char *out, size_t size) {
+  int count = 0;
+  out[0] = '\0';
+  FILE *file = fopen("/proc/sysvipc/shm", "r");
+  if (file == NULL) return 0;
+  char line[512];
+  size_t used = 0;
+  while (fgets(line, sizeof line, file) != NULL) {
+    long key = 0, id = 0, creator = 0;
+    unsigned perms = 0;
+    unsigned long bytes = 0;
+    if (sscanf(line, "%ld %ld %o %lu %ld", &key, &id, &perms, &bytes, &creator) != 5) continue; /* the heading */
+    ++count;
+    if (used + 64 < size) used += (size_t)snprintf(out + used, size - used, " %ld (%lu bytes, by %ld);", id, bytes, creator);
+  }
+  fclose(file);
+  return count;
+}
+
 int main(int argc, char **argv) {
+  int shared_ipc = argc > 1 && strcmp(argv[1], "--shared-ipc") == 0;
+  if (shared_ipc) {
+    --argc;
+    ++argv;
+  }
   if (argc < 2) {
-    fprintf(stderr, "usage: reaper COMMAND [ARG...]\n");
+    fprintf(stderr, "usage: reaper [--shared-ipc] COMMAND [ARG...]\n");
+    return 2;
+  }
+  if (!shared_ipc && own_ipc() != 0) {
+    fprintf(stderr,
+            "FAIL: reaper: cannot make an IPC namespace for the test (%s); as a user this needs unprivileged user "
+            "namespaces (sysctl kernel.unprivileged_userns_clone=1, user.max_user_namespaces > 0)\n",
+            strerror(errno));
     return 2;
   }
   if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
@@ -119,7 +182,12 @@ int main(int argc, char **argv) {
   for (const double until = now() + 3; (reap(), count = children(left, 256)) > 0 && now() < until;) {
     usleep(20000);
   }
-  if (count == 0) return code;
+  if (count == 0) {
+    char segments[1024];
+    if (shared_ipc || segments_left(segments, sizeof segments) == 0) return code;
+    fprintf(stderr, "FAIL: the test left shared-memory segments nobody holds:%s\n", segments);
+    return code != 0 ? code : 1;
+  }
   fprintf(stderr, "FAIL: the test left %d processes running:", count);
   /* Killing one hands its own children to us: kill until none are left. */
   for (int rounds = 0; count > 0 && rounds < 100; ++rounds) {

@@ -14,6 +14,7 @@ need_own_ipc
 
 while IFS='|' read -r depth background xvfb_args wrapper; do
   XVFB_ARGS=$xvfb_args start_desktop "$depth"
+  [ "$wrapper" != in-own-ipc ] || wrapper="${in_own_ipc[*]}"
   # shellcheck disable=SC2086
   start_program $wrapper "$strelka"
   client=$(wait_window)
@@ -31,7 +32,7 @@ done <<'CASES'
 16|246 242 246||
 30|240 240 240||
 24|240 240 240|-extension MIT-SHM|
-24|240 240 240||own_ipc
+24|240 240 240||in-own-ipc
 CASES
 
 start_desktop 8

@@ -1,17 +1,13 @@
 #!/usr/bin/env bash
 # Nothing of the window tests' is left on the machine once they have run: no
 # process whose working folder is in the build (a program, server, window
-# manager or session bus a test started), and no System V shared-memory
-# segment made since they began that nobody holds and whose maker is gone
-# (a picture's segment never marked for removal stays until reboot).
+# manager or session bus a test started). Their shared-memory segments the
+# reaper checks, each test's in an IPC namespace of its own, so that another
+# run on the machine is never taken for theirs.
 # Usage: nothing_left_test.sh before|after BUILD_DIR
 . "$(dirname "$0")/../harness/base.sh"
 phase=$1 build=$(realpath "$2")
-before=$build/x11-segments-before
-if [ "$phase" = before ]; then
-  shm_segments "$before"
-  exit 0
-fi
+[ "$phase" != before ] || exit 0
 
 # This script and the test runner above it run in the build too.
 mine=" $$ $BASHPID "
@@ -23,8 +19,5 @@ for dir in /proc/[0-9]*; do
   cwd=$(readlink "$dir/cwd" 2>/dev/null) || continue
   case $cwd in "$build" | "$build"/*) left="$left $pid ($(tr '\0' ' ' <"$dir/cmdline" 2>/dev/null | cut -c1-80));" ;; esac
 done
-orphans=$(shm_left_since "$before" | tr '\n' ' ')
-[ -z "$left" ] || echo "FAIL: processes left running in the build:$left" >&2
-[ -z "$orphans" ] || echo "FAIL: shared-memory segments left: $orphans" >&2
-[ -z "$left$orphans" ] || exit 1
-echo "nothing left behind: no process in $build, no new segment left"
+[ -z "$left" ] || fail "processes left running in the build:$left"
+echo "nothing left behind: no process in $build"
