@@ -15,7 +15,9 @@ int main(int argc, char** argv) {
     Application->CreateForm(Form1);
     Application->Run();
   } catch (...) {
-    ShowApplicationError(ErrorMessage(std::current_exception()));
+    // Nothing here allocates: the error may be that memory ran out.
+    const std::exception_ptr error = std::current_exception();
+    ShowApplicationError(ErrorMessage(error));
     return 1;
   }
   return 0;

@@ -6,8 +6,8 @@
 #include "toolkit/error_message.h"
 
 TEST(ErrorMessage, WhatTheErrorBoxSays) {
-  EXPECT_EQ(ErrorMessage(std::make_exception_ptr(std::bad_alloc())), "Out of memory");
-  EXPECT_EQ(ErrorMessage(std::make_exception_ptr(std::runtime_error("Not enough timers available"))),
+  EXPECT_STREQ(ErrorMessage(std::make_exception_ptr(std::bad_alloc())), "Out of memory");
+  EXPECT_STREQ(ErrorMessage(std::make_exception_ptr(std::runtime_error("Not enough timers available"))),
             "Not enough timers available");
-  EXPECT_EQ(ErrorMessage(std::make_exception_ptr(42)), "Unknown error");
+  EXPECT_STREQ(ErrorMessage(std::make_exception_ptr(42)), "Unknown error");
 }

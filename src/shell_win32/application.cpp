@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -195,9 +196,24 @@ void TApplication::Run() {
 
 int HandleCommandLine(int /*argc*/, char** /*argv*/) { return -1; }
 
-void ShowApplicationError(const std::string& message) {
-  std::fprintf(stderr, "Application Error: %s\n", message.c_str());
-  MessageBoxW(nullptr, Widen(message).c_str(), L"Application Error", MB_ICONERROR | MB_OK);
+namespace {
+
+// UTF-8 text as the system's wide characters, in fixed room: reporting an
+// error (memory that ran out) allocates nothing. Longer text is cut.
+template <std::size_t Size>
+void WidenInto(std::array<wchar_t, Size>& room, const char* text) {
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, room.data(), static_cast<int>(Size));
+  if (length <= 0) room[0] = L'\0';
+  room[Size - 1] = L'\0';
+}
+
+}  // namespace
+
+void ShowApplicationError(const char* message) {
+  std::fprintf(stderr, "Application Error: %s\n", message);
+  std::array<wchar_t, 512> text{};
+  WidenInto(text, message);
+  MessageBoxW(nullptr, text.data(), L"Application Error", MB_ICONERROR | MB_OK);
 }
 
 // The box's own modal loop goes on dispatching timer messages; they are
@@ -210,14 +226,15 @@ void TApplication::Shell::Tick(UINT_PTR id) {
   try {
     RunTick(timer);
   } catch (...) {
-    std::wstring message = L"Out of memory", caption = L"Error";
-    try {  // no exception may leave a window procedure
-      message = Widen(ErrorMessage(std::current_exception()));
-      caption = Widen(Application->Title);
-    } catch (...) {
-    }
+    // Nothing here allocates (the error may be that memory ran out), and no
+    // exception may leave a window procedure.
+    const std::exception_ptr error = std::current_exception();
+    std::array<wchar_t, 512> message{};
+    std::array<wchar_t, 128> caption{};
+    WidenInto(message, ErrorMessage(error));
+    WidenInto(caption, Application->Title.c_str());
     holding = true;
-    MessageBoxW(window, message.c_str(), caption.c_str(), MB_ICONERROR | MB_OK);
+    MessageBoxW(window, message.data(), caption.data(), MB_ICONERROR | MB_OK);
     holding = false;
     SetTimer(window, id, timer.Interval, nullptr);
   }

@@ -24,6 +24,7 @@
 
 #include "shell_x11/connection.h"
 #include "shell_x11/error_box.h"
+#include "shell_x11/line.h"
 #include "shell_x11/picture.h"
 #include "shell_x11/text.h"
 #include "shell_x11/window.h"
@@ -69,7 +70,7 @@ struct TApplication::Shell {
   void PlaceFrame();
   void Tick(TTimer& timer);
   void ShowError(const std::exception_ptr& error);
-  TBoxOwner BoxOwner();
+  void PrepareBox();
   void Present(std::span<const TPixelRect> rects) { picture->Put(canvas, rects); }
   void PresentAll() {
     const TPixelRect all{0, 0, canvas.Width(), canvas.Height()};
@@ -83,6 +84,9 @@ struct TApplication::Shell {
   std::unique_ptr<TForm> form;
   Window window = None;
   std::unique_ptr<TPicture> picture;
+  // Where a tick's error shows its box: made with the window, so that
+  // reporting an error (memory that ran out) needs nothing new.
+  TBoxOwner boxOwner;
   // Draws into the picture's image where the visual stores pixels as the
   // canvas does; otherwise it keeps its own, which the picture converts.
   TRasterCanvas canvas{0, 0};
@@ -144,7 +148,7 @@ constexpr const char* kUsage =
 int Answer(const std::string& title, const char* text) {
   std::signal(SIGPIPE, SIG_IGN);
   if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
-  std::fprintf(stderr, "%s\n", Printable(title + ": cannot write the answer: " + std::strerror(errno)).c_str());
+  TLine().Name(title).Text(": cannot write the answer: ").Text(std::strerror(errno)).Write(STDERR_FILENO);
   return 1;
 }
 
@@ -157,13 +161,16 @@ int HandleCommandLine(int argc, char** argv) {
   if (argc == 2 && first == "--version") return Answer(title, "strelka " STRELKA_VERSION "\n");
   if (argc == 2 && first == "--help") return Answer(title, kUsage);
   const std::string_view unknown = argc == 2 || first == "--help" || first == "--version" ? argv[argc - 1] : first;
-  std::fprintf(stderr, "%s\n",
-               Printable(title + ": unknown argument \"" + std::string(unknown) + "\"; strelka --help tells what there is")
-                   .c_str());
+  TLine()
+      .Name(title)
+      .Text(": unknown argument \"")
+      .Name(unknown)
+      .Text("\"; strelka --help tells what there is")
+      .Write(STDERR_FILENO);
   return 2;
 }
 
-void ShowApplicationError(const std::string& message) {
+void ShowApplicationError(const char* message) {
   ShowErrorBox(startupBox.Connection != nullptr ? &startupBox : nullptr, "Application Error", message);
 }
 
@@ -188,6 +195,7 @@ void TApplication::Shell::MakeWindow(TForm& design) {
       throw std::runtime_error("Cannot create the window: " + refused);
     }
   }
+  PrepareBox();
   picture = std::make_unique<TPicture>(display, window, visual.Info, visual.BitsPerPixel);
   Follow(design.Width, design.Height);
   design.Canvas = &canvas;
@@ -337,19 +345,18 @@ void TApplication::Shell::Tick(TTimer& timer) {
 // never nest; the timers start afresh when it closes, with no burst. The
 // window goes on following its size and showing its picture meanwhile.
 void TApplication::Shell::ShowError(const std::exception_ptr& error) {
-  const TBoxOwner owner = BoxOwner();
-  ShowErrorBox(&owner, Application->Title, ErrorMessage(error));
+  ShowErrorBox(&boxOwner, Application->Title, ErrorMessage(error));
   timers.Restart();
 }
 
-TBoxOwner TApplication::Shell::BoxOwner() {
-  return {display, screen, &atoms, window, className, [this](XEvent& event) {
-            Handle(event);
-            try {
-              FollowEvents();
-            } catch (...) {
-              // Already in the box that reports an error: the picture waits
-              // for the next size change.
-            }
-          }};
+void TApplication::Shell::PrepareBox() {
+  boxOwner = {display, screen, &atoms, window, className, [this](XEvent& event) {
+                Handle(event);
+                try {
+                  FollowEvents();
+                } catch (...) {
+                  // Already in the box that reports an error: the picture
+                  // waits for the next size change.
+                }
+              }};
 }

@@ -15,24 +15,18 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "shell_x11/text.h"
+#include "shell_x11/line.h"
 
 namespace {
 
 // Prepared before they may be needed, so that the handlers only write.
-std::array<char, 512> lostLine{};
-std::array<char, 512> deadlineLine{};
+TLine lostLine;
+TLine deadlineLine;
 std::string programTitle;
 int reportFd = STDERR_FILENO;  // standard error, also while Xlib's is caught
 
-void Write(const char* text) {
-  const ssize_t written = write(reportFd, text, std::strlen(text));
-  static_cast<void>(written);  // nowhere left to report it
-}
-
-// One line on standard error, the program's title first, every byte a
-// terminal would act on escaped.
-void Report(const std::string& line) { Write((Printable(programTitle + ": " + line) + "\n").c_str()); }
+// One line on standard error, the program's title first.
+void Report(std::string_view text) { TLine().Name(programTitle).Text(": ").Text(text).Write(reportFd); }
 
 // A termination signal ends the program where it is, with 0. It may come
 // while Xlib waits for a server that does not answer (Xlib waits again after
@@ -42,14 +36,14 @@ void EndAsked(int /*signal*/) { _exit(0); }
 
 // Connecting took longer than its deadline.
 void ConnectingTooLong(int /*signal*/) {
-  Write(deadlineLine.data());
+  deadlineLine.Write(reportFd);
   _exit(1);
 }
 
 // Xlib calls this when the connection is gone and ends the process if it
 // returns. Nothing may run on the dead connection any more.
 int ConnectionLost(Display* /*display*/) {
-  Write(lostLine.data());
+  lostLine.Write(reportFd);
   _exit(1);
 }
 
@@ -59,10 +53,10 @@ unsigned long trapSerial = 0;
 XErrorEvent trapped{};
 bool anyTrapped = false;
 
-std::string ErrorText(Display* display, const XErrorEvent& error) {
+std::array<char, 160> ErrorText(Display* display, const XErrorEvent& error) {
   std::array<char, 160> text{};
   XGetErrorText(display, error.error_code, text.data(), static_cast<int>(text.size()));
-  return text.data();
+  return text;
 }
 
 // Errors of one kind (error and request) come again and again when another
@@ -99,8 +93,16 @@ int ErrorArrived(Display* display, XErrorEvent* error) {
   if (error->error_code == BadGC) lostGc = error->resourceid;
   const int seen = ++SeenBefore(*error);
   if (seen > kSameErrorLines + 1) return 0;
-  Report("X error: " + ErrorText(display, *error) + " (request " + std::to_string(error->request_code) + "." +
-         std::to_string(error->minor_code) + ")" + (seen > kSameErrorLines ? ", again: not written again" : ""));
+  TLine()
+      .Name(programTitle)
+      .Text(": X error: ")
+      .Text(ErrorText(display, *error).data())
+      .Text(" (request ")
+      .Number(error->request_code)
+      .Text(".")
+      .Number(error->minor_code)
+      .Text(seen > kSameErrorLines ? "), again: not written again" : ")")
+      .Write(reportFd);
   return 0;
 }
 
@@ -132,12 +134,13 @@ Display* OpenDisplay(const std::string& title) {
   programTitle = title;
   const char* name = XDisplayName(nullptr);
   const std::string shown = *name != '\0' ? name : "(DISPLAY is not set)";
-  std::snprintf(lostLine.data(), lostLine.size(), "%s\n",
-                Printable(title + ": Lost the connection to the display " + name).c_str());
-  std::snprintf(deadlineLine.data(), deadlineLine.size(), "%s\n",
-                Printable("Application Error: Cannot open the display " + shown + ": no answer within " +
-                          std::to_string(kConnectSeconds) + " s")
-                    .c_str());
+  lostLine = TLine().Name(title).Text(": Lost the connection to the display ").Name(name);
+  deadlineLine = TLine()
+                     .Text("Application Error: Cannot open the display ")
+                     .Name(shown)
+                     .Text(": no answer within ")
+                     .Number(kConnectSeconds)
+                     .Text(" s");
   XSetIOErrorHandler(ConnectionLost);
   XSetErrorHandler(ErrorArrived);
   // Xlib writes why a connection was refused (access denied, say) on
@@ -212,5 +215,5 @@ TErrorTrap::~TErrorTrap() {
 
 std::string TErrorTrap::Sync() {
   XSync(display_, False);
-  return anyTrapped ? ErrorText(display_, trapped) : std::string();
+  return anyTrapped ? std::string(ErrorText(display_, trapped).data()) : std::string();
 }

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "shell_x11/connection.h"
+#include "shell_x11/line.h"
 #include "shell_x11/text.h"
 #include "toolkit/xpm.h"
 
@@ -77,7 +79,7 @@ int WidthOf(Display* display, const TFont& font, const Text& text) {
 
 class TBox {
  public:
-  TBox(const TBoxOwner& owner, const std::string& caption, const std::string& message);
+  TBox(const TBoxOwner& owner, std::string_view caption, std::string_view message);
   TBox(const TBox&) = delete;
   TBox& operator=(const TBox&) = delete;
   ~TBox();
@@ -105,7 +107,7 @@ class TBox {
   bool pressed_ = false;
 };
 
-TBox::TBox(const TBoxOwner& owner, const std::string& caption, const std::string& message)
+TBox::TBox(const TBoxOwner& owner, std::string_view caption, std::string_view message)
     : owner_(owner), display_(owner.Connection) {
   font_ = LoadFont(display_);
   const int lineHeight = font_.Ascent + font_.Descent + 2;
@@ -136,7 +138,7 @@ TBox::TBox(const TBoxOwner& owner, const std::string& caption, const std::string
   XVisualInfo visual{};
   visual.visual = DefaultVisual(display_, owner.Screen);
   visual.depth = DefaultDepth(display_, owner.Screen);
-  TWindowDesign design{x,       y, width_, height_, caption, owner.ClassName, Colour(0xF0F0F0),
+  TWindowDesign design{x,       y, width_, height_, std::string(caption), owner.ClassName, Colour(0xF0F0F0),
                        ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask, true};
   window_ = MakeWindow(display_, owner.Screen, *owner.Atoms, visual, design);
   if (owner.Parent != None) XSetTransientForHint(display_, window_, owner.Parent);
@@ -256,6 +258,10 @@ void TBox::Run() {
       XNextEvent(display_, &event);
       if (event.xany.window != window_) {
         if (owner_.Others) owner_.Others(event);
+      } else if (event.type == DestroyNotify && event.xdestroywindow.send_event == 0) {
+        // Destroyed by another client: as good as answered.
+        window_ = None;
+        return;
       } else if (Dismisses(event)) {
         return;
       }
@@ -266,14 +272,14 @@ void TBox::Run() {
 
 }  // namespace
 
-void ShowErrorBox(const TBoxOwner* owner, const std::string& caption, const std::string& message) {
-  std::fprintf(stderr, "%s\n", Printable(caption + ": " + message).c_str());
+void ShowErrorBox(const TBoxOwner* owner, std::string_view caption, std::string_view message) {
   std::fflush(stderr);
+  TLine().Name(caption).Text(": ").Text(message).Write(STDERR_FILENO);
   if (owner == nullptr || owner->Connection == nullptr) return;
   try {
     TBox box(*owner, caption, message);
     box.Run();
-  } catch (const std::exception&) {
+  } catch (...) {
     // Out of memory for the box: the line above is the report.
   }
 }

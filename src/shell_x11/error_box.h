@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "shell_x11/window.h"
 
@@ -25,5 +26,7 @@ struct TBoxOwner {
 // centred on it. Blocks until it is dismissed (a termination signal ends
 // the program meanwhile). The message also goes to standard error, so that
 // it is seen where no box can be shown; with no owner (no display) that
-// line is all.
-void ShowErrorBox(const TBoxOwner* owner, const std::string& caption, const std::string& message);
+// line is all. The line is written without allocating, and where memory
+// for the box runs out the line is the whole report. A box destroyed by
+// another client counts as dismissed.
+void ShowErrorBox(const TBoxOwner* owner, std::string_view caption, std::string_view message);

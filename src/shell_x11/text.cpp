@@ -1,5 +1,6 @@
 #include "shell_x11/text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -83,31 +84,56 @@ std::string Latin1(std::u32string_view text) {
   return out;
 }
 
-std::string Printable(std::string_view text) {
-  std::string out;
+namespace {
+
+// Gives `piece` the text as a terminal may show it, one unit at a time (a
+// well-formed printable character as it is, or one escape), until it
+// returns false.
+template <class Piece>
+void EachPrintable(std::string_view text, Piece piece) {
+  constexpr std::string_view kHex = "0123456789abcdef";
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t start = at;
     const char32_t c = Next(text, at);
     const bool wellFormed = c != kReplacement || text.substr(start, at - start) == "\xEF\xBF\xBD";
     if (wellFormed && c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0) && c != '\\') {
-      out.append(text.substr(start, at - start));
-      continue;
-    }
-    if (c == '\n') {
-      out += "\\n";
+      if (!piece(text.substr(start, at - start))) return;
+    } else if (c == '\n') {
+      if (!piece("\\n")) return;
     } else if (c == '\t') {
-      out += "\\t";
+      if (!piece("\\t")) return;
     } else if (c == '\\') {
-      out += "\\\\";
+      if (!piece("\\\\")) return;
     } else {
       for (std::size_t i = start; i < at; ++i) {
-        std::array<char, 8> escaped{};
-        std::snprintf(escaped.data(), escaped.size(), "\\x%02x", static_cast<unsigned char>(text[i]));
-        out += escaped.data();
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const std::array<char, 4> escaped{'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+        if (!piece(std::string_view(escaped.data(), escaped.size()))) return;
       }
     }
   }
+}
+
+}  // namespace
+
+std::string Printable(std::string_view text) {
+  std::string out;
+  EachPrintable(text, [&out](std::string_view unit) {
+    out.append(unit);
+    return true;
+  });
   return out;
+}
+
+bool PrintableInto(std::span<char> room, std::size_t& used, std::string_view text) {
+  bool whole = true;
+  EachPrintable(text, [&](std::string_view unit) {
+    if (unit.size() > room.size() - used) return whole = false;
+    std::copy(unit.begin(), unit.end(), room.begin() + static_cast<std::ptrdiff_t>(used));
+    used += unit.size();
+    return true;
+  });
+  return whole;
 }
 
 std::vector<std::u32string> Wrap(std::u32string_view text, int width,

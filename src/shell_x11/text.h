@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,11 @@ std::string Latin1(std::u32string_view text);
 // The text for a line on a terminal: printable UTF-8 as it is, every other
 // byte escaped (\n, \t, \\, \xNN) so that no control character reaches it.
 std::string Printable(std::string_view text);
+
+// The same, written into `room` from `used` on, without allocating: whole
+// units as long as they fit (`used` grows by what was written); false where
+// some did not.
+bool PrintableInto(std::span<char> room, std::size_t& used, std::string_view text);
 
 // Lines no wider than `width` as `widthOf` measures them: broken at each
 // newline, and at spaces where a line has any (else between characters);

@@ -55,4 +55,6 @@ int HandleCommandLine(int argc, char** argv);
 
 // The last-resort report of an error that escaped start-up: a box captioned
 // "Application Error" where one can be shown, and a line on standard error.
-void ShowApplicationError(const std::string& message);
+// What it needs is made ready at start-up: it may report that memory ran
+// out.
+void ShowApplicationError(const char* message);

@@ -3,7 +3,7 @@
 #include <new>
 #include <stdexcept>
 
-std::string ErrorMessage(const std::exception_ptr& error) {
+const char* ErrorMessage(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const std::bad_alloc&) {

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <exception>
-#include <string>
 
-// The text the standard error box shows for an error caught from a handler.
-std::string ErrorMessage(const std::exception_ptr& error);
+// The text the standard error box shows for an error caught from a handler:
+// the error's own (it lives as long as `error`) or a fixed one. It allocates
+// nothing: it may report that memory ran out.
+const char* ErrorMessage(const std::exception_ptr& error);

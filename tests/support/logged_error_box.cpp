@@ -14,8 +14,9 @@ double Now() {
 }
 }  // namespace
 
-void ShowErrorBox(const TBoxOwner*, const std::string& caption, const std::string& message) {
-  std::fprintf(stderr, "box open %s|%s %.1f\n", caption.c_str(), message.c_str(), Now());
+void ShowErrorBox(const TBoxOwner*, std::string_view caption, std::string_view message) {
+  std::fprintf(stderr, "box open %.*s|%.*s %.1f\n", static_cast<int>(caption.size()), caption.data(),
+               static_cast<int>(message.size()), message.data(), Now());
   const char* hold = std::getenv("STRELKA_TEST_BOX_MS");
   std::this_thread::sleep_for(std::chrono::milliseconds(hold != nullptr ? std::atoi(hold) : 500));
   std::fprintf(stderr, "box closed %.1f\n", Now());

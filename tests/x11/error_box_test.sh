@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The real error box, looked at: a test build whose ticks 3, 5, 7, 9, 11 and
-# 13 run out of memory, each opening a box. The box: transient for the main
+# 13 and 15 run out of memory, each opening a box. The box: transient for the main
 # window and modal, the error icon pixel for pixel, the message where it
 # stands and the OK button drawn; while it is open no tick runs (no second
 # box) and the main window keeps its picture, repainting what the box
 # uncovers. Each documented way closes one box: Return, keypad Enter,
-# Space, Escape, a click on OK, the window manager's close; other keys and
+# Space, Escape, a click on OK, the window manager's close, and another
+# client destroying the box (as good as answered); other keys and
 # clicks (on the box away from the button, a press on OK let go elsewhere)
 # do not. The hands of a failed tick are not lost, and the ticks go on.
 . "$(dirname "$0")/../harness/base.sh"
@@ -18,7 +19,7 @@ ticks() { grep -c '^tick' "$work/stderr" || true; }
 boxes() { windows_named "$caption" | wc -l; }
 
 start_desktop
-start_program env STRELKA_TEST_FAIL_TICKS=3,5,7,9,11,13 "$strelka_faulty"
+start_program env STRELKA_TEST_FAIL_TICKS=3,5,7,9,11,13,15 "$strelka_faulty"
 client=$(wait_window)
 box=$(wait_named "$caption")
 
@@ -59,7 +60,7 @@ grep -q "^$caption: Out of memory$" "$work/stderr" || fail "message: $(cat "$wor
 
 # Things that must not close it; then the way that must.
 button_centre() { echo $((button_x + button_w / 2)) $((button_y + button_h / 2)); }
-for way in Return KP_Enter space Escape click close; do
+for way in Return KP_Enter space Escape click close destroyed; do
   box=$(wait_named "$caption")
   at=$(ticks)
   "$XPROBE" key "$box" a Tab
@@ -72,6 +73,7 @@ for way in Return KP_Enter space Escape click close; do
   case $way in
     click) "$XPROBE" click "$box" $(button_centre) ;;
     close) wmctrl -i -c "$box" ;;
+    destroyed) xdotool windowclose "$box" ;;
     *) "$XPROBE" key "$box" "$way" ;;
   esac
   "$XPROBE" gone "$box" || fail "$way did not close the box"
@@ -82,7 +84,7 @@ done
 # The hands of the failed ticks are not lost: ten are alive at every tick.
 awk '$1 == "tick" && $2 > 1 && $5 != 10 { print "tick " $2 ": " $5 " hands alive"; bad = 1 } END { exit bad }' \
   "$work/stderr" || fail "hands leaked or lost"
-poll "$hang_ms" sh -c "[ \$(grep -c '^tick' '$work/stderr') -ge 16 ]" || fail "the ticks did not go on"
+poll "$hang_ms" sh -c "[ \$(grep -c '^tick' '$work/stderr') -ge 18 ]" || fail "the ticks did not go on"
 [ "$(boxes)" = 0 ] || fail "a box is open after the last failing tick"
 wmctrl -c Form1
 wait_exit

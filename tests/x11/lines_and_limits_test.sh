@@ -12,9 +12,10 @@
 . "$(dirname "$0")/../harness/picture.sh"
 strelka=$1
 
-# The program under a hostile name: each line as the terminal must get it.
-while IFS='|' read -r name printed; do
-  name=$(printf '%b' "$name")
+# The program under a hostile name: each line as the terminal must get it,
+# whole, with its newline.
+lost_line_of() {
+  local name=$1 printed=$2
   cp "$strelka" "$work/$name"
   start_desktop
   start_program "$work/$name"
@@ -22,14 +23,22 @@ while IFS='|' read -r name printed; do
   stop_display KILL
   wait_exit 10000
   [ "$code" = 1 ] || fail "named $printed: exit code $code"
-  [ "$(cat "$work/stderr")" = "$printed: Lost the connection to the display $DISPLAY" ] ||
+  [ "$(cat "$work/stderr")" = "$printed: Lost the connection to the display $DISPLAY" ] &&
+    [ "$(tail -c 1 "$work/stderr" | od -An -c | tr -d ' ')" = '\n' ] ||
     fail "named $printed: standard error: $(od -c "$work/stderr" | head -n 4)"
+  rm "$work/$name"
   stop_desktop
+}
+while IFS='|' read -r name printed; do
+  lost_line_of "$(printf '%b' "$name")" "$printed"
 done <<'CASES'
 a\033]0;owned\007b|a\x1b]0;owned\x07b
 one\ntwo: forged|one\ntwo: forged
 tab\there|tab\there
 CASES
+# A name longer than a line may give it (200 bytes, each written as four):
+# shortened, the line whole.
+lost_line_of "$(printf '\xff%.0s' {1..200})" "$(printf '\\xff%.0s' {1..39})…"
 start_program env DISPLAY="$(printf '\033[2J\033[H:99')" "$strelka"
 wait_exit
 [ "$code" = 1 ] && grep -qF 'Application Error: Cannot open the display \x1b[2J\x1b[H:99' "$work/stderr" &&

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shell_x11/line.h"
 #include "shell_x11/text.h"
 
 namespace {
@@ -100,5 +101,29 @@ INSTANTIATE_TEST_SUITE_P(
                     Wrapping{"one_character_even_if_too_wide", U"ab", 0, {U"a", U"b"}},
                     Wrapping{"empty", U"", 10, {U""}}),
     [](const testing::TestParamInfo<Wrapping>& info) { return info.param.name; });
+
+// A line is whole whatever goes in it: names shortened at a character with
+// "…", text past its room too; escaped as Printable escapes.
+TEST(Line, ShortensNamesAndTextNeverTheLine) {
+  EXPECT_EQ(TLine().Name("strelka").Text(": X error (request ").Number(-42).Text(")").View(),
+            "strelka: X error (request -42)");
+  EXPECT_EQ(TLine().Name("a\x1b]0;b\n").Text(": ok").View(), "a\\x1b]0;b\\n: ok");
+
+  const std::string odd(200, '\xff');  // each byte written as four characters
+  std::string shortened;
+  for (int i = 0; i < 39; ++i) shortened += "\\xff";
+  EXPECT_EQ(TLine().Name(odd).Text(": Lost").View(), shortened + "\u2026: Lost");
+
+  EXPECT_EQ(TLine().Name(std::string(TLine::kNameRoom, 'n')).View(), std::string(TLine::kNameRoom, 'n'));
+  const std::string wide = "\u00e9" + std::string(TLine::kNameRoom, 'n');  // a two-byte character first
+  EXPECT_EQ(TLine().Name(wide).View(), "\u00e9" + std::string(TLine::kNameRoom - 5, 'n') + "\u2026");
+
+  TLine full;
+  for (int i = 0; i < 20; ++i) full.Name(odd).Text(" and ").Text(std::string(100, 't'));
+  const std::string_view text = full.View();
+  EXPECT_LE(text.size(), 1023U);
+  EXPECT_TRUE(text.ends_with("\u2026")) << text.substr(text.size() - 20);
+  EXPECT_EQ(DecodeUtf8(text).find(U'\uFFFD'), std::u32string::npos) << "a character cut in two";
+}
 
 }  // namespace
