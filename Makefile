@@ -99,7 +99,8 @@ bench:
 	bench/start_under_load build/bench build/bench/strelka build/bench/bench/xlib_floor $(BASELINE)
 
 # What CI checks beyond the tests: the whole suite and the soak under the
-# sanitizers, the real program's soak runs, a fuzzer, clang-tidy and cppcheck.
+# sanitizers, the real program's soak runs, memory refused at each of its
+# allocations in turn, a fuzzer, clang-tidy and cppcheck.
 FUZZ_SECONDS ?= 60
 check:
 	scripts/install-deps checks
@@ -108,7 +109,7 @@ check:
 	ctest --preset asan
 	cmake --preset dev -DSTRELKA_WERROR=$(WERROR)
 	cmake --build --preset dev
-	ctest --test-dir build/dev -L soak --output-on-failure
+	ctest --test-dir build/dev -L 'soak|refused' --output-on-failure
 	cmake --preset fuzz -DSTRELKA_WERROR=$(WERROR)
 	cmake --build --preset fuzz
 	mkdir -p build/fuzz/corpus

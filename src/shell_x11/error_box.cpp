@@ -158,9 +158,8 @@ TBox::~TBox() {
   if (gc_ != nullptr) XFreeGC(display_, gc_);
   if (window_ != None) XDestroyWindow(display_, window_);
   if (font_.Id != None) XUnloadFont(display_, font_.Id);
-  std::vector<unsigned long> pixels;
-  for (const auto& [rgb, pixel] : colours_) pixels.push_back(pixel);
-  XFreeColors(display_, DefaultColormap(display_, owner_.Screen), pixels.data(), static_cast<int>(pixels.size()), 0);
+  // One at a time: a destructor may not allocate (memory may have run out).
+  for (auto& [rgb, pixel] : colours_) XFreeColors(display_, DefaultColormap(display_, owner_.Screen), &pixel, 1, 0);
   XFlush(display_);
 }
 

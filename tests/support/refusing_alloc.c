@@ -1,0 +1,96 @@
+/* Preloaded into the program, refuses memory on purpose: the way the most
+ * trusted libraries test their out-of-memory paths, each allocation failed
+ * in turn.
+ *   STRELKA_REFUSE_SCOPE  own (default): only the program's own allocations,
+ *                         those called from its executable (C++ new: the
+ *                         program links libstdc++ in); all: every one.
+ *   STRELKA_REFUSE_AT     N: the Nth allocation of the scope is refused (1 is
+ *                         the first); unset or 0: none, only counted.
+ *   STRELKA_REFUSE_MODE   once (default): that one only; for-good: that one
+ *                         and every later one, until SIGUSR1 gives memory
+ *                         back.
+ *   STRELKA_REFUSE_COUNT  a file that always holds the number of the
+ *                         scope's allocations so far, and "refused" once one
+ *                         was.
+ * glibc's own entry points do the work: no dlsym (which allocates). */
+#define _GNU_SOURCE
+#include <errno.h>
+#include <fcntl.h>
+#include <link.h>
+#include <signal.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+extern void *__libc_malloc(size_t size);
+extern void *__libc_calloc(size_t count, size_t size);
+extern void *__libc_realloc(void *old, size_t size);
+
+static uintptr_t own_low, own_high; /* the executable's mapped range */
+static int own_only = 1, for_good = 0, count_fd = -1;
+static long refuse_at = 0;
+static volatile sig_atomic_t given_back = 0;
+static long counted = 0;
+static int refused_any = 0;
+
+static int first_object(struct dl_phdr_info *info, size_t size, void *data) {
+  (void)size;
+  (void)data;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr) *segment = &info->dlpi_phdr[i];
+    if (segment->p_type != PT_LOAD) continue;
+    const uintptr_t low = info->dlpi_addr + segment->p_vaddr, high = low + segment->p_memsz;
+    if (own_low == 0 || low < own_low) own_low = low;
+    if (high > own_high) own_high = high;
+  }
+  return 1; /* the first object is the executable */
+}
+
+static void memory_back(int signal) {
+  (void)signal;
+  given_back = 1;
+}
+
+__attribute__((constructor)) static void start(void) {
+  const char *scope = getenv("STRELKA_REFUSE_SCOPE"), *at = getenv("STRELKA_REFUSE_AT");
+  const char *mode = getenv("STRELKA_REFUSE_MODE"), *count = getenv("STRELKA_REFUSE_COUNT");
+  own_only = scope == NULL || strcmp(scope, "all") != 0;
+  for_good = mode != NULL && strcmp(mode, "for-good") == 0;
+  refuse_at = at != NULL ? atol(at) : 0;
+  if (count != NULL) count_fd = open(count, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  dl_iterate_phdr(first_object, NULL);
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = memory_back;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGUSR1, &action, NULL);
+}
+
+/* Whether this allocation, from `caller`, is refused. */
+static int refuses(void *caller) {
+  if (own_only && ((uintptr_t)caller < own_low || (uintptr_t)caller >= own_high)) return 0;
+  const long number = __atomic_add_fetch(&counted, 1, __ATOMIC_RELAXED);
+  int refuse = 0;
+  if (refuse_at > 0 && !given_back) refuse = number == refuse_at || (for_good && number > refuse_at);
+  if (refuse) refused_any = 1;
+  if (count_fd != -1) {
+    char text[48];
+    const int length = snprintf(text, sizeof text, "%ld%s\n", number, refused_any ? " refused" : "");
+    if (pwrite(count_fd, text, (size_t)length, 0) < 0) count_fd = -1;
+  }
+  if (refuse) errno = ENOMEM;
+  return refuse;
+}
+
+void *malloc(size_t size) { return refuses(__builtin_return_address(0)) ? NULL : __libc_malloc(size); }
+
+void *calloc(size_t count, size_t size) {
+  return refuses(__builtin_return_address(0)) ? NULL : __libc_calloc(count, size);
+}
+
+void *realloc(void *old, size_t size) {
+  return refuses(__builtin_return_address(0)) ? NULL : __libc_realloc(old, size);
+}

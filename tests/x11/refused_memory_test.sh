@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Memory refused at every allocation in turn: a run counts the program's
+# own allocations (C++ new) over a scenario (start, ticks, an error box, a
+# resize, ticks, close); then each allocation N of that count is refused in
+# its own run, once, and from N on for good until the memory comes back
+# (SIGUSR1). Each run must end one of these ways: at start-up, the
+# "Application Error" line with "Out of memory", its box where one can be
+# made, and exit 1; running, the "Out of memory" box, or where even the box
+# cannot be made its line, and the program carries on, draws again once
+# memory is back, and a close ends it with 0. Never a signal, a hang or
+# another reason. Prints the table of outcomes.
+# Usage: refused_memory_test.sh STRELKA_FAULTY REFUSING_ALLOC.so [WORKERS]
+. "$(dirname "$0")/../harness/base.sh"
+. "$(dirname "$0")/../harness/desktop.sh"
+. "$(dirname "$0")/../harness/picture.sh"
+strelka=$1 refusing=$2 workers=${3:-$(($(nproc) * 2))}
+title=$(basename "$strelka")
+export STRELKA_REFUSE_SCOPE=own
+
+# The scenario, on this worker's desktop: up to the resize after a second
+# of ticks, then the close. The program runs out of memory on tick 5 too,
+# so that a box is open at some allocations.
+scenario_start() {
+  start_program env LD_PRELOAD="$refusing" STRELKA_REFUSE_COUNT="$work/count" STRELKA_TEST_FAIL_TICKS=5 "$@" "$strelka"
+}
+
+# One run with allocation N refused (MODE once or for-good): prints
+# "N MODE OUTCOME" or "N MODE FAIL: why".
+run_refused() {
+  local n=$1 mode=$2 client box outcome="" line
+  scenario_start STRELKA_REFUSE_AT="$n" STRELKA_REFUSE_MODE="$mode"
+  # Until it is up and through a box, or it ends.
+  settled() { ! kill -0 "$program" 2>/dev/null || [ -n "$(find_window)" ] || [ -n "$(windows_named "Application Error")" ]; }
+  poll "$hang_ms" settled || { echo "$n $mode FAIL: neither a window nor an end (hang)"; return; }
+  box=$(windows_named "Application Error" | head -n1)
+  if [ -n "$box" ]; then
+    outcome="start-up box"
+    "$XPROBE" key "$box" Return
+  fi
+  if ! kill -0 "$program" 2>/dev/null || [ -n "$box" ]; then
+    wait_exit 20000
+    line=$(grep -v '^tick' "$work/stderr" || true)
+    [ "$code" = 1 ] && [ "$line" = "Application Error: Out of memory" ] ||
+      { echo "$n $mode FAIL: start-up ended with $code, said: $(echo "$line" | head -c 300 | tr '\n' '|')"; return; }
+    echo "$n $mode ${outcome:-start-up line}"
+    return
+  fi
+  client=$(find_window)
+  # Running: a second of ticks (tick 5's box, answered), a resize, more
+  # ticks; memory refused meanwhile shows as its box or its line.
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    sleep 0.1
+    for box in $(windows_named "$title"); do "$XPROBE" key "$box" Return 2>/dev/null || true; done
+  done
+  xdotool windowsize "$client" 400 300 2>/dev/null || true
+  sleep 0.3
+  kill -USR1 "$program" 2>/dev/null || true  # memory back
+  for _ in 1 2 3 4 5; do
+    sleep 0.2
+    for box in $(windows_named "$title"); do "$XPROBE" key "$box" Return 2>/dev/null || true; done
+  done
+  if ! kill -0 "$program" 2>/dev/null; then
+    wait_exit
+    echo "$n $mode FAIL: ended while running with $code: $(grep -v '^tick' "$work/stderr" | head -c 300 | tr '\n' '|')"
+    return
+  fi
+  [ -z "$(windows_named "$title")" ] || { echo "$n $mode FAIL: a box stays open once memory is back"; return; }
+  animates "$client" || { echo "$n $mode FAIL: no hands drawn once memory is back"; return; }
+  wmctrl -c Form1
+  wait_exit 20000
+  other=$(grep -v -e '^tick' -e "^$title: Out of memory$" "$work/stderr" || true)
+  [ "$code" = 0 ] && [ -z "$other" ] ||
+    { echo "$n $mode FAIL: closed with $code, said: $(echo "$other" | head -c 300 | tr '\n' '|')"; return; }
+  if grep -q "^$title: Out of memory$" "$work/stderr"; then
+    [ "$(grep -c "^$title: Out of memory$" "$work/stderr")" -gt 1 ] && echo "$n $mode running: lines" ||
+      echo "$n $mode running: box or line"
+  else
+    echo "$n $mode running: nothing to report"
+  fi
+}
+
+# A worker: its own desktop, runs FIRST, FIRST + WORKERS, ... of the list.
+if [ -n "${REFUSE_WORKER:-}" ]; then
+  start_desktop
+  mapfile -t cases <"$REFUSE_CASES"
+  for ((i = REFUSE_WORKER - 1; i < ${#cases[@]}; i += workers)); do
+    # shellcheck disable=SC2086
+    run_refused ${cases[i]}
+    kill -KILL "$program" 2>/dev/null || true
+    wait "$program" 2>/dev/null || true
+  done
+  exit 0
+fi
+
+# The count, from a run of the scenario with nothing refused.
+start_desktop
+scenario_start
+client=$(wait_window)
+box=$(wait_named "$title")
+"$XPROBE" key "$box" Return
+xdotool windowsize "$client" 400 300
+sleep 1
+animates "$client" || fail "the counting run does not animate"
+wmctrl -c Form1
+wait_exit
+[ "$code" = 0 ] || fail "the counting run ended with $code: $(cat "$work/stderr")"
+read -r total _ <"$work/count"
+[ "$total" -gt 20 ] || fail "only $total allocations counted: is the allocator preloaded?"
+stop_desktop
+
+for ((n = 1; n <= total; ++n)); do echo "$n once"; echo "$n for-good"; done >"$work/cases"
+echo "$total allocations of the program's own; $((total * 2)) runs, $workers at a time"
+pids=()
+for ((w = 1; w <= workers; ++w)); do
+  REFUSE_WORKER=$w REFUSE_CASES="$work/cases" bash "$0" "$strelka" "$refusing" "$workers" >"$work/out.$w" 2>"$work/err.$w" &
+  pids+=($!)
+  started+=($!)
+done
+wait "${pids[@]}" || true
+cat "$work"/out.* >"$work/results"
+runs=$(wc -l <"$work/results")
+echo "outcomes:"
+awk '{ $1 = ""; $2 = ""; sub(/^  /, ""); if ($0 ~ /^FAIL/) $0 = "FAIL"; print }' "$work/results" | sort | uniq -c
+if grep -q FAIL "$work/results"; then
+  grep FAIL "$work/results" | sort -n | head -n 20 >&2
+  fail "$(grep -c FAIL "$work/results") of $runs runs failed"
+fi
+[ "$runs" = $((total * 2)) ] || fail "$runs runs of $((total * 2)) ended: $(cat "$work"/err.* | tail -n 5)"
+echo "refused memory test passed: $runs runs"
