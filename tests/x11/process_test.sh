@@ -99,6 +99,19 @@ for signal in TERM INT HUP; do
   [ -z "$(windows_named "$caption" all)$(windows_named Form1 all)" ] || fail "SIG$signal: windows left behind"
 done
 
+# Started with SIGHUP and SIGINT ignored (as nohup and a shell's & do):
+# they stay ignored, and SIGTERM still ends it with 0.
+start_program env --ignore-signal=HUP,INT "$strelka"
+client=$(wait_window)
+kill -s HUP "$program"
+kill -s INT "$program"
+sleep 0.5
+kill -0 "$program" 2>/dev/null || { wait_exit; fail "started with SIGHUP and SIGINT ignored, they ended it ($code)"; }
+[ -n "$(find_window)" ] || fail "started with SIGHUP and SIGINT ignored: the window went"
+kill -s TERM "$program"
+wait_exit 10000
+[ "$code" = 0 ] || fail "SIGTERM with SIGHUP and SIGINT ignored: exit code $code"
+
 # Every RandR output off: the program needs none.
 xrandr --output screen --off 2>/dev/null || true
 ! xrandr | grep -q '^screen connected [0-9]' || fail "the output is still on: $(xrandr)"
