@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -141,6 +143,16 @@ Display* OpenDisplay(const std::string& title) {
                      .Text(": no answer within ")
                      .Number(kConnectSeconds)
                      .Text(" s");
+  // An authority file that is a device (/dev/zero, a terminal) would be read
+  // until the deadline: refused at once, by name. No authority (/dev/null)
+  // and a pipe (XAUTHORITY=<(...)) are fine.
+  const char* authority = std::getenv("XAUTHORITY");
+  struct stat file {}, none {};
+  if (authority != nullptr && stat(authority, &file) == 0 && S_ISCHR(file.st_mode) &&
+      !(stat("/dev/null", &none) == 0 && none.st_rdev == file.st_rdev)) {
+    throw std::runtime_error("Cannot open the display " + shown + ": its authority file (XAUTHORITY) " +
+                             authority + " is a device");
+  }
   XSetIOErrorHandler(ConnectionLost);
   XSetErrorHandler(ErrorArrived);
   // Xlib writes why a connection was refused (access denied, say) on

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # No display to be had: exit 1 at once, with the "Application Error" line on
 # standard error once, and no box tried elsewhere (a zenity on the PATH, as
-# on GNOME desktops, is not started).
+# on GNOME desktops, is not started). An authority file that is a device is
+# refused at once, by name, never read until the connect deadline.
 . "$(dirname "$0")/../harness/base.sh"
 strelka=$1
 
@@ -19,4 +20,13 @@ wait_exit
 [ "$code" = 1 ] || fail "exit code $code, not 1"
 [ "$(grep -c '^Application Error: ' "$work/stderr")" = 1 ] || fail "not one Application Error line: $(cat "$work/stderr")"
 [ ! -e "$work/zenity-ran" ] || fail "zenity was started: $(cat "$work/stderr")"
-echo "start failure test passed: $(cat "$work/stderr")"
+said=$(cat "$work/stderr")
+
+for device in /dev/zero /dev/tty; do
+  [ -c "$device" ] || continue
+  start_program env DISPLAY=:987654 XAUTHORITY=$device "$strelka"
+  wait_exit
+  [ "$code" = 1 ] && [ "$(cat "$work/stderr")" = "Application Error: Cannot open the display :987654: its authority file (XAUTHORITY) $device is a device" ] ||
+    fail "XAUTHORITY=$device: exit code $code, standard error: $(cat "$work/stderr")"
+done
+echo "start failure test passed: $said"

@@ -3,8 +3,8 @@
 # or SIGHUP ends it at once with 0 while it waits on a display that accepts
 # the connection and never replies (a stalled ssh -X; here a stopped
 # server's socket), on a server stopped (SIGSTOP) while the window is shown,
-# behind another client's server grab, reading XAUTHORITY=/dev/zero (endless)
-# or a FIFO nobody writes. Unasked, connecting has a deadline of its own:
+# behind another client's server grab, reading XAUTHORITY from a FIFO nobody
+# writes (a device there is refused at once: the start failure test). Unasked, connecting has a deadline of its own:
 # then exit 1 and the line says why.
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
@@ -42,13 +42,11 @@ for signal in TERM INT HUP; do
   ended_by "$signal" "a display that never answers"
 done
 
-for signal in TERM INT HUP; do
-  started_on XAUTHORITY=/dev/zero "$strelka"
-  ended_by "$signal" "XAUTHORITY=/dev/zero"
-done
 mkfifo "$work/fifo"
-started_on XAUTHORITY="$work/fifo" "$strelka"
-ended_by TERM "XAUTHORITY a FIFO nobody writes"
+for signal in TERM INT HUP; do
+  started_on XAUTHORITY="$work/fifo" "$strelka"
+  ended_by "$signal" "XAUTHORITY a FIFO nobody writes"
+done
 
 start_desktop
 started_on "$strelka"
