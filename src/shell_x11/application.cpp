@@ -206,7 +206,11 @@ void TApplication::Shell::Loop() {
     while (!closed && XPending(display) > 0) {
       XEvent event;
       XNextEvent(display, &event);
-      Handle(event);
+      try {
+        Handle(event);
+      } catch (...) {
+        ShowError(std::current_exception());  // out of memory for a property
+      }
     }
     if (window == None) {
       WindowGone();

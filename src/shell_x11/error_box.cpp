@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <exception>
 #include <map>
+#include <new>
 #include <vector>
 
 #include "shell_x11/connection.h"
@@ -87,6 +88,8 @@ class TBox {
   void Run();
 
  private:
+  void Build(std::string_view caption, std::string_view message);
+  void Release();
   unsigned long Colour(std::uint32_t rgb);
   void MakeIcon();
   void Draw();
@@ -109,6 +112,16 @@ class TBox {
 
 TBox::TBox(const TBoxOwner& owner, std::string_view caption, std::string_view message)
     : owner_(owner), display_(owner.Connection) {
+  try {
+    Build(caption, message);
+  } catch (...) {
+    Release();  // a constructor that throws gets no destructor
+    throw;
+  }
+}
+
+void TBox::Build(std::string_view caption, std::string_view message) {
+  const TBoxOwner& owner = owner_;
   font_ = LoadFont(display_);
   const int lineHeight = font_.Ascent + font_.Descent + 2;
   int textWidth = 0;
@@ -148,12 +161,15 @@ TBox::TBox(const TBoxOwner& owner, std::string_view caption, std::string_view me
   XChangeProperty(display_, window_, owner.Atoms->NetWmWindowType, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&dialog), 1);
   gc_ = XCreateGC(display_, window_, 0, nullptr);
+  if (gc_ == nullptr) throw std::bad_alloc();  // Xlib's memory ran out
   if (font_.Id != None) XSetFont(display_, gc_, font_.Id);
   MakeIcon();
   XMapRaised(display_, window_);
 }
 
-TBox::~TBox() {
+TBox::~TBox() { Release(); }
+
+void TBox::Release() {
   if (icon_ != nullptr) XDestroyImage(icon_);
   if (gc_ != nullptr) XFreeGC(display_, gc_);
   if (window_ != None) XDestroyWindow(display_, window_);

@@ -84,6 +84,28 @@ std::string Latin1(std::u32string_view text) {
   return out;
 }
 
+TTitleText TitleText(std::u32string_view text) {
+  const auto latin1 = [](char32_t c) { return c <= 0xFF; };
+  const auto control = [](char32_t c) { return (c < 0x20 && c != '\t' && c != '\n') || (c >= 0x7F && c < 0xA0); };
+  TTitleText title;
+  title.Compound = !std::all_of(text.begin(), text.end(), latin1);
+  bool inUtf8 = false;
+  for (char32_t c : text) {
+    if (control(c)) c = '?';
+    if (latin1(c) == inUtf8) {
+      title.Bytes += inUtf8 ? "\x1b%@" : "\x1b%G";
+      inUtf8 = !inUtf8;
+    }
+    if (inUtf8) {
+      title.Bytes += EncodeUtf8(std::u32string_view(&c, 1));
+    } else {
+      title.Bytes += static_cast<char>(c);
+    }
+  }
+  if (inUtf8) title.Bytes += "\x1b%@";
+  return title;
+}
+
 namespace {
 
 // Gives `piece` the text as a terminal may show it, one unit at a time (a

@@ -24,6 +24,16 @@ std::string ValidUtf8(std::string_view text);
 // code point that Latin-1 lacks as '?'.
 std::string Latin1(std::u32string_view text);
 
+// WM_NAME's text: Latin-1 (a STRING) where the text has no other
+// characters; else COMPOUND_TEXT, its Latin-1 parts as they are and the rest
+// in UTF-8 segments (ESC % G ... ESC % @), which Xlib's readers decode.
+// Control characters other than tab and newline become '?'.
+struct TTitleText {
+  bool Compound = false;
+  std::string Bytes;
+};
+TTitleText TitleText(std::u32string_view text);
+
 // The text for a line on a terminal: printable UTF-8 as it is, every other
 // byte escaped (\n, \t, \\, \xNN) so that no control character reaches it.
 std::string Printable(std::string_view text);

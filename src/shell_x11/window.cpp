@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -25,11 +26,12 @@ TAtoms InternAtoms(Display* display) {
                    "_NET_WM_STATE_FULLSCREEN",
                    "_NET_WM_STATE_MODAL",
                    "_NET_WM_WINDOW_TYPE",
-                   "_NET_WM_WINDOW_TYPE_DIALOG"};
+                   "_NET_WM_WINDOW_TYPE_DIALOG",
+                   "COMPOUND_TEXT"};
   std::array<Atom, names.size()> atoms{};
   XInternAtoms(display, const_cast<char**>(names.data()), static_cast<int>(names.size()), False, atoms.data());
   return {atoms[0], atoms[1], atoms[2],  atoms[3],  atoms[4],  atoms[5],  atoms[6], atoms[7],
-          atoms[8], atoms[9], atoms[10], atoms[11], atoms[12], atoms[13], atoms[14]};
+          atoms[8], atoms[9], atoms[10], atoms[11], atoms[12], atoms[13], atoms[14], atoms[15]};
 }
 
 namespace {
@@ -37,6 +39,8 @@ namespace {
 int BitsPerPixel(Display* display, int depth) {
   int count = 0;
   XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
+  // Every server has formats: none means Xlib's memory ran out.
+  if (formats == nullptr) throw std::bad_alloc();
   int bits = 0;
   for (int i = 0; i < count; ++i) {
     if (formats[i].depth == depth) bits = formats[i].bits_per_pixel;
@@ -54,6 +58,8 @@ TVisual ChooseVisual(Display* display, int screen) {
   wanted.screen = screen;
   int count = 0;
   XVisualInfo* visuals = XGetVisualInfo(display, VisualScreenMask, &wanted, &count);
+  // The screen has its own visual at least: none means Xlib's memory ran out.
+  if (visuals == nullptr) throw std::bad_alloc();
   const VisualID own = XVisualIDFromVisual(DefaultVisual(display, screen));
   constexpr std::array<int, 5> preferred{24, 32, 30, 16, 15};
   const auto rank = [&](const XVisualInfo& visual) {
@@ -93,16 +99,14 @@ Window MakeWindow(Display* display, int screen, const TAtoms& atoms, const XVisu
   // The title as the conventions want it: _NET_WM_NAME in valid UTF-8 (a
   // file's name may not be), WM_NAME in Latin-1 (STRING) where the text has
   // no other characters, else COMPOUND_TEXT, so that every reader of the
-  // older property finds the window; WM_CLASS in Latin-1.
-  std::string title = ValidUtf8(design.Title);
+  // older property finds the window; WM_CLASS in Latin-1. Made here, not by
+  // Xlib's locale machinery, which crashes when its memory runs out.
+  const std::string title = ValidUtf8(design.Title);
   XChangeProperty(display, window, atoms.NetWmName, atoms.Utf8String, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
-  char* titles[] = {title.data()};
-  XTextProperty name{};
-  if (Xutf8TextListToTextProperty(display, titles, 1, XStdICCTextStyle, &name) >= Success) {
-    XSetWMName(display, window, &name);
-    XFree(name.value);
-  }
+  const TTitleText name = TitleText(DecodeUtf8(title));
+  XChangeProperty(display, window, XA_WM_NAME, name.Compound ? atoms.CompoundText : XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(name.Bytes.data()), static_cast<int>(name.Bytes.size()));
 
   std::string className = Latin1(DecodeUtf8(design.ClassName));
   XClassHint classHint{className.data(), className.data()};

@@ -12,7 +12,7 @@
 struct TAtoms {
   Atom WmProtocols, WmDeleteWindow, NetWmName, Utf8String, NetWmPid, NetWmIcon, NetFrameExtents, NetWmState,
       NetWmStateMaximizedVert, NetWmStateMaximizedHorz, NetWmStateHidden, NetWmStateFullscreen, NetWmStateModal,
-      NetWmWindowType, NetWmWindowTypeDialog;
+      NetWmWindowType, NetWmWindowTypeDialog, CompoundText;
 };
 TAtoms InternAtoms(Display* display);
 

@@ -12,9 +12,14 @@
  *   STRELKA_REFUSE_COUNT  a file that always holds the number of the
  *                         scope's allocations so far, and "refused" once one
  *                         was.
+ *   STRELKA_REFUSE_LOG    a file for the frames of the first refusals, and
+ *                         of a crash (SIGSEGV, SIGABRT, SIGBUS, SIGFPE), so
+ *                         that a failure can be put down to the code that
+ *                         met it.
  * glibc's own entry points do the work: no dlsym (which allocates). */
 #define _GNU_SOURCE
 #include <errno.h>
+#include <execinfo.h>
 #include <fcntl.h>
 #include <link.h>
 #include <signal.h>
@@ -34,6 +39,32 @@ static long refuse_at = 0;
 static volatile sig_atomic_t given_back = 0;
 static long counted = 0;
 static int refused_any = 0;
+static int log_fd = -1, logged = 0;
+static __thread int inside = 0; /* the allocator's own work: passed through */
+
+static void write_text(const char *text) {
+  if (log_fd != -1 && write(log_fd, text, strlen(text)) < 0) log_fd = -1;
+}
+
+static void log_frames(const char *heading) {
+  void *frames[32];
+  write_text(heading);
+  const int count = backtrace(frames, 32);
+  if (log_fd != -1) backtrace_symbols_fd(frames, count, log_fd);
+  write_text("end\n");
+}
+
+static void crashed(int signal) {
+  char heading[64];
+  snprintf(heading, sizeof heading, "crash signal %d\n", signal);
+  inside = 1;
+  log_frames(heading);
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = SIG_DFL;
+  sigaction(signal, &action, NULL);
+  raise(signal);
+}
 
 static int first_object(struct dl_phdr_info *info, size_t size, void *data) {
   (void)size;
@@ -60,7 +91,21 @@ __attribute__((constructor)) static void start(void) {
   for_good = mode != NULL && strcmp(mode, "for-good") == 0;
   refuse_at = at != NULL ? atol(at) : 0;
   if (count != NULL) count_fd = open(count, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const char *log = getenv("STRELKA_REFUSE_LOG");
+  inside = 1;
   dl_iterate_phdr(first_object, NULL);
+  if (log != NULL) {
+    log_fd = open(log, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_APPEND, 0644);
+    void *warm[2];
+    backtrace(warm, 2); /* loads what unwinding needs now, not while memory is refused */
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = crashed;
+    sigemptyset(&action.sa_mask);
+    const int signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+    for (size_t i = 0; i < sizeof signals / sizeof signals[0]; ++i) sigaction(signals[i], &action, NULL);
+  }
+  inside = 0;
   struct sigaction action;
   memset(&action, 0, sizeof action);
   action.sa_handler = memory_back;
@@ -71,6 +116,7 @@ __attribute__((constructor)) static void start(void) {
 
 /* Whether this allocation, from `caller`, is refused. */
 static int refuses(void *caller) {
+  if (inside) return 0;
   if (own_only && ((uintptr_t)caller < own_low || (uintptr_t)caller >= own_high)) return 0;
   const long number = __atomic_add_fetch(&counted, 1, __ATOMIC_RELAXED);
   int refuse = 0;
@@ -80,6 +126,14 @@ static int refuses(void *caller) {
     char text[48];
     const int length = snprintf(text, sizeof text, "%ld%s\n", number, refused_any ? " refused" : "");
     if (pwrite(count_fd, text, (size_t)length, 0) < 0) count_fd = -1;
+  }
+  if (refuse && logged < 3) {
+    ++logged;
+    char heading[64];
+    snprintf(heading, sizeof heading, "refused %ld\n", number);
+    inside = 1;
+    log_frames(heading);
+    inside = 0;
   }
   if (refuse) errno = ENOMEM;
   return refuse;

@@ -26,6 +26,8 @@
 //   props WINDOW [NAME...]     its properties, typed: one "NAME TYPE VALUE..."
 //                              line each (strings quoted, atoms named, WM_HINTS
 //                              and WM_NORMAL_HINTS by field)
+//   title WINDOW               WM_NAME as Xlib's own reader decodes it (in a
+//                              UTF-8 locale), whatever its type
 //   icon WINDOW [FILE.png...]  _NET_WM_ICON's sizes, and its pictures against
 //                              the program's icon, pixel by pixel: the one of
 //                              each file's size against the file, or the
@@ -72,6 +74,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -799,6 +802,18 @@ int Run(const std::vector<std::string>& a) {
       const Property p = Read(window, AtomOf(name.c_str()));
       if (p.Present()) std::printf("%s %s %s\n", name.c_str(), NameOf(p.Type).c_str(), Value(p).c_str());
     }
+  } else if (command == "title") {
+    need(2);
+    const Window window = ParseWindow(a[1].c_str());
+    XTextProperty name{};
+    if (XGetWMName(display, window, &name) == 0) Fail("no WM_NAME on " + a[1]);
+    char** list = nullptr;
+    int count = 0;
+    const int decoded = Xutf8TextPropertyToTextList(display, &name, &list, &count);
+    XFree(name.value);
+    if (decoded < Success || count < 1) Fail("Xlib cannot decode WM_NAME of " + a[1] + " (" + std::to_string(decoded) + ")");
+    std::printf("%s\n", list[0]);
+    XFreeStringList(list);
   } else if (command == "icon") {
     need(2);
     const Property p = Read(ParseWindow(a[1].c_str()), AtomOf("_NET_WM_ICON"));
@@ -1013,6 +1028,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: xprobe COMMAND ARGS (the commands are listed at the head of xprobe.cpp)\n");
     return 2;
   }
+  std::setlocale(LC_ALL, "C.UTF-8");  // for Xlib's text conversions
   display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "xprobe: cannot open the display %s\n", XDisplayName(nullptr));

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Memory refused at every allocation in turn: a run counts the program's
-# own allocations (C++ new) over a scenario (start, ticks, an error box, a
+# own allocations (C++ new; SCOPE own) or every malloc (libX11's, libxcb's
+# and libc's too; SCOPE all) over a scenario (start, ticks, an error box, a
 # resize, ticks, close); then each allocation N of that count is refused in
 # its own run, once, and from N on for good until the memory comes back
 # (SIGUSR1). Each run must end one of these ways: at start-up, the
@@ -8,20 +9,60 @@
 # made, and exit 1; running, the "Out of memory" box, or where even the box
 # cannot be made its line, and the program carries on, draws again once
 # memory is back, and a close ends it with 0. Never a signal, a hang or
-# another reason. Prints the table of outcomes.
-# Usage: refused_memory_test.sh STRELKA_FAULTY REFUSING_ALLOC.so [WORKERS]
+# another reason. Prints the table of outcomes. Where the refused allocation
+# was the X libraries' own and they crash, assert, hang or call the lost
+# connection's handler, the run is put down to them, by the function that
+# met it, and listed (the README's platform notes name them); every other
+# failure fails the test.
+# Usage: refused_memory_test.sh STRELKA_FAULTY REFUSING_ALLOC.so SCOPE [WORKERS]
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 . "$(dirname "$0")/../harness/picture.sh"
-strelka=$1 refusing=$2 workers=${3:-$(($(nproc) * 2))}
+strelka=$1 refusing=$2 scope=$3 workers=${4:-$(($(nproc) * 2))}
 title=$(basename "$strelka")
-export STRELKA_REFUSE_SCOPE=own
+export STRELKA_REFUSE_SCOPE=$scope
 
 # The scenario, on this worker's desktop: up to the resize after a second
 # of ticks, then the close. The program runs out of memory on tick 5 too,
 # so that a box is open at some allocations.
 scenario_start() {
-  start_program env LD_PRELOAD="$refusing" STRELKA_REFUSE_COUNT="$work/count" STRELKA_TEST_FAIL_TICKS=5 "$@" "$strelka"
+  rm -f "$work/refusals"
+  start_program env LD_PRELOAD="$refusing" STRELKA_REFUSE_COUNT="$work/count" STRELKA_REFUSE_LOG="$work/refusals" \
+    STRELKA_TEST_FAIL_TICKS=5 "$@" "$strelka"
+}
+
+# The first frame of a heading's frames in the log that is neither the
+# allocator's nor the C library's: "program", or "LIBRARY FUNCTION".
+first_frame() {
+  awk -v heading="$1" -v program="$title" '
+    $0 ~ "^" heading { inside = 1; next }
+    inside && /^end/ { exit }
+    inside && !/refusing_alloc|libc\.so|^\[/ {
+      if (index($0, program "(") || index($0, program "[")) { print "program"; exit }
+      lib = $0; sub(/\(.*/, "", lib); sub(/.*\//, "", lib)
+      fn = $0; if (sub(/^[^(]*\(/, "", fn)) { sub(/[+)].*/, "", fn) } else fn = "?"
+      print lib, (fn == "" ? "?" : fn); exit
+    }' "$work/refusals" 2>/dev/null
+}
+
+# Says why a run failed, put down to the program or to the X library whose
+# own allocation was refused, where the failure is theirs to make (a signal,
+# a hang, the lost connection's line).
+failed() {
+  local n=$1 mode=$2 why=$3 by
+  by=$(first_frame refused)
+  case "$by" in
+    "" | program) echo "$n $mode FAIL: $why" ;;
+    *)
+      if [[ $why == *hang* || $why == *" with 1"[3-9][0-9]* || $why == *"Lost the connection"* ]]; then
+        local at
+        at=$(first_frame crash)
+        echo "$n $mode X libraries: ${why%%:*}: refused in $by${at:+, crashed in $at}"
+      else
+        echo "$n $mode FAIL: $why (refused in $by)"
+      fi
+      ;;
+  esac
 }
 
 # One run with allocation N refused (MODE once or for-good): prints
@@ -31,7 +72,7 @@ run_refused() {
   scenario_start STRELKA_REFUSE_AT="$n" STRELKA_REFUSE_MODE="$mode"
   # Until it is up and through a box, or it ends.
   settled() { ! kill -0 "$program" 2>/dev/null || [ -n "$(find_window)" ] || [ -n "$(windows_named "Application Error")" ]; }
-  poll "$hang_ms" settled || { echo "$n $mode FAIL: neither a window nor an end (hang)"; return; }
+  poll "$hang_ms" settled || { failed "$n" "$mode" "hang: neither a window nor an end"; return; }
   box=$(windows_named "Application Error" | head -n1)
   if [ -n "$box" ]; then
     outcome="start-up box"
@@ -40,8 +81,9 @@ run_refused() {
   if ! kill -0 "$program" 2>/dev/null || [ -n "$box" ]; then
     wait_exit 20000
     line=$(grep -v '^tick' "$work/stderr" || true)
-    [ "$code" = 1 ] && [ "$line" = "Application Error: Out of memory" ] ||
-      { echo "$n $mode FAIL: start-up ended with $code, said: $(echo "$line" | head -c 300 | tr '\n' '|')"; return; }
+    [ "$code" = 1 ] && [[ $line == "Application Error: Out of memory" ||
+      $line =~ ^"Application Error: Cannot open the display "[^$'\n']*": Out of memory"$ ]] ||
+      { failed "$n" "$mode" "start-up ended with $code: $(echo "$line" | head -c 300 | tr '\n' '|')"; return; }
     echo "$n $mode ${outcome:-start-up line}"
     return
   fi
@@ -61,16 +103,16 @@ run_refused() {
   done
   if ! kill -0 "$program" 2>/dev/null; then
     wait_exit
-    echo "$n $mode FAIL: ended while running with $code: $(grep -v '^tick' "$work/stderr" | head -c 300 | tr '\n' '|')"
+    failed "$n" "$mode" "ended while running with $code: $(grep -v '^tick' "$work/stderr" | head -c 300 | tr '\n' '|')"
     return
   fi
-  [ -z "$(windows_named "$title")" ] || { echo "$n $mode FAIL: a box stays open once memory is back"; return; }
-  animates "$client" || { echo "$n $mode FAIL: no hands drawn once memory is back"; return; }
+  [ -z "$(windows_named "$title")" ] || { failed "$n" "$mode" "hang: a box stays open once memory is back"; return; }
+  animates "$client" || { failed "$n" "$mode" "hang: no hands drawn once memory is back"; return; }
   wmctrl -c Form1
   wait_exit 20000
   other=$(grep -v -e '^tick' -e "^$title: Out of memory$" "$work/stderr" || true)
   [ "$code" = 0 ] && [ -z "$other" ] ||
-    { echo "$n $mode FAIL: closed with $code, said: $(echo "$other" | head -c 300 | tr '\n' '|')"; return; }
+    { failed "$n" "$mode" "closed with $code: $(echo "$other" | head -c 300 | tr '\n' '|')"; return; }
   if grep -q "^$title: Out of memory$" "$work/stderr"; then
     [ "$(grep -c "^$title: Out of memory$" "$work/stderr")" -gt 1 ] && echo "$n $mode running: lines" ||
       echo "$n $mode running: box or line"
@@ -86,6 +128,7 @@ if [ -n "${REFUSE_WORKER:-}" ]; then
   for ((i = REFUSE_WORKER - 1; i < ${#cases[@]}; i += workers)); do
     # shellcheck disable=SC2086
     run_refused ${cases[i]}
+    [ -z "${REFUSE_LOGS:-}" ] || cp "$work/refusals" "$REFUSE_LOGS/${cases[i]// /-}" 2>/dev/null || true
     kill -KILL "$program" 2>/dev/null || true
     wait "$program" 2>/dev/null || true
   done
@@ -109,21 +152,24 @@ read -r total _ <"$work/count"
 stop_desktop
 
 for ((n = 1; n <= total; ++n)); do echo "$n once"; echo "$n for-good"; done >"$work/cases"
-echo "$total allocations of the program's own; $((total * 2)) runs, $workers at a time"
+echo "$total allocations ($scope); $((total * 2)) runs, $workers at a time"
 pids=()
 for ((w = 1; w <= workers; ++w)); do
-  REFUSE_WORKER=$w REFUSE_CASES="$work/cases" bash "$0" "$strelka" "$refusing" "$workers" >"$work/out.$w" 2>"$work/err.$w" &
+  REFUSE_WORKER=$w REFUSE_CASES="$work/cases" bash "$0" "$strelka" "$refusing" "$scope" "$workers" \
+    >"$work/out.$w" 2>"$work/err.$w" &
   pids+=($!)
   started+=($!)
 done
 wait "${pids[@]}" || true
 cat "$work"/out.* >"$work/results"
+[ -z "${REFUSE_LOGS:-}" ] || cp "$work/results" "$REFUSE_LOGS/results"
 runs=$(wc -l <"$work/results")
 echo "outcomes:"
-awk '{ $1 = ""; $2 = ""; sub(/^  /, ""); if ($0 ~ /^FAIL/) $0 = "FAIL"; print }' "$work/results" | sort | uniq -c
+awk '{ $1 = ""; $2 = ""; sub(/^  /, ""); if ($0 ~ /^FAIL/) $0 = "FAIL"; sub(/: refused in .*, crashed in /, ": crashed in ")
+       print }' "$work/results" | sort | uniq -c | sort -rn
 if grep -q FAIL "$work/results"; then
-  grep FAIL "$work/results" | sort -n | head -n 20 >&2
+  grep FAIL "$work/results" | sort -n | awk 'NR <= 40' >&2
   fail "$(grep -c FAIL "$work/results") of $runs runs failed"
 fi
 [ "$runs" = $((total * 2)) ] || fail "$runs runs of $((total * 2)) ended: $(cat "$work"/err.* | tail -n 5)"
-echo "refused memory test passed: $runs runs"
+echo "refused memory test passed: $runs runs ($scope), $(grep -c 'X libraries' "$work/results" || true) put down to the X libraries"

@@ -126,4 +126,28 @@ TEST(Line, ShortensNamesAndTextNeverTheLine) {
   EXPECT_EQ(DecodeUtf8(text).find(U'\uFFFD'), std::u32string::npos) << "a character cut in two";
 }
 
+// WM_NAME's bytes: Latin-1 where they can be, UTF-8 segments of compound
+// text where not (the window test has Xlib decode them).
+TEST(TitleText, IsLatin1WhereItCanBeAndCompoundTextWhereNot) {
+  struct Case {
+    std::u32string text;
+    bool compound;
+    std::string bytes;
+  };
+  const std::vector<Case> cases{
+      {U"strelka", false, "strelka"},
+      {U"caf\u00e9", false, "caf\xe9"},
+      {U"\u0441\u0442", true, "\x1b%G\xd1\x81\xd1\x82\x1b%@"},
+      {U"a\u0436b\u00e9", true, "a\x1b%G\xd0\xb6\x1b%@b\xe9"},
+      {U"bad\uFFFDname", true, "bad\x1b%G\xef\xbf\xbd\x1b%@name"},
+      {U"a\x01\x9b\tb", false, "a??\tb"},
+      {U"", false, ""},
+  };
+  for (const Case& c : cases) {
+    const TTitleText title = TitleText(c.text);
+    EXPECT_EQ(title.Compound, c.compound) << EncodeUtf8(c.text);
+    EXPECT_EQ(title.Bytes, c.bytes) << EncodeUtf8(c.text);
+  }
+}
+
 }  // namespace

@@ -19,8 +19,14 @@ while IFS='|' read -r name wm_name net_name class; do
   client=$(wait_window)
   box=$("$XPROBE" wait name "$net_name") || fail "$name: no box named $net_name"
   "$XPROBE" props "$box" WM_NAME _NET_WM_NAME WM_CLASS >"$work/props"
-  # COMPOUND_TEXT's bytes are Xlib's: its type is what counts.
+  # COMPOUND_TEXT's bytes are the program's own: Xlib's reader must decode
+  # them to the name.
   [ "$wm_name" = COMPOUND_TEXT ] && wm_name="COMPOUND_TEXT $(sed -n 's/^WM_NAME COMPOUND_TEXT //p' "$work/props")"
+  for window in "$box" "$client"; do
+    decoded=$("$XPROBE" title "$window") || fail "$name: $decoded"
+    [ "$window" = "$client" ] && wanted=Form1 || wanted=$net_name
+    [ "$decoded" = "$wanted" ] || fail "$name: Xlib decodes WM_NAME of $window as $(printf '%q' "$decoded"), not $wanted"
+  done
   for line in "WM_NAME $wm_name" "_NET_WM_NAME UTF8_STRING \"$net_name\"" "WM_CLASS STRING \"$class\" \"$class\""; do
     grep -aqxF -- "$line" "$work/props" || fail "$name: the box lacks $line: $(od -c "$work/props" | head -n 8)"
   done
