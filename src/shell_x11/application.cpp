@@ -93,6 +93,17 @@ struct TApplication::Shell {
   TTimerQueue timers{NowMs};
   bool closed = false;
   bool awaitingFrame = false;  // the frame's borders are not yet known
+  // Where the window manager last said the window stands, since its frame
+  // was made; moved from there before borders were told, the window keeps
+  // the user's place.
+  bool placeKnown = false;
+  int placeX = 0, placeY = 0;
+  void FollowPlace(int x, int y) {
+    if (placeKnown && (x != placeX || y != placeY)) awaitingFrame = false;
+    placeKnown = true;
+    placeX = x;
+    placeY = y;
+  }
   // What the events drained so far ask for: followed once they are all in,
   // so that a storm of size changes costs one new picture.
   int wantedWidth = 0, wantedHeight = 0;
@@ -241,9 +252,18 @@ void TApplication::Shell::Handle(const XEvent& event) {
       // Sizes come from the server only: a synthetic one (send_event) is a
       // window manager's word on where the window stands (ICCCM 4.1.5), or
       // any client's.
-      if (event.xconfigure.send_event != 0) break;
+      if (event.xconfigure.send_event != 0) {
+        FollowPlace(event.xconfigure.x, event.xconfigure.y);
+        break;
+      }
+      // Resized before any borders were told (by the user, under a manager
+      // that tells none): a manager that comes later keeps that size.
+      if (event.xconfigure.width != form->Width || event.xconfigure.height != form->Height) awaitingFrame = false;
       wantedWidth = event.xconfigure.width;
       wantedHeight = event.xconfigure.height;
+      break;
+    case ReparentNotify:
+      placeKnown = false;  // a new frame, or none: its first word is where it starts
       break;
     case Expose: {
       const TPixelRect rect{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
