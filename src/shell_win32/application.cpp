@@ -242,20 +242,24 @@ void TApplication::Shell::Tick(UINT_PTR id) {
 
 // The application minimises as a whole: the main window hides and the
 // taskbar button shows the application minimised.
+// An open error box goes with it.
 void TApplication::Shell::Minimise() {
   if (!hidden && window != nullptr) {
     hidden = true;
+    ShowOwnedPopups(window, FALSE);
     ShowWindow(window, SW_HIDE);
   }
 }
 
 // Back from the taskbar: the main window shows again as it was (the first
-// time: in its designed place), and takes the focus.
+// time: in its designed place), and the focus goes to it, or to the error
+// box it waits for, which comes back in front of it.
 void TApplication::Shell::Restore() {
   if (!hidden || window == nullptr) return;
   hidden = false;
   ShowWindow(window, SW_SHOW);
-  SetForegroundWindow(window);
+  ShowOwnedPopups(window, TRUE);
+  SetForegroundWindow(GetLastActivePopup(window));
 }
 
 LRESULT CALLBACK TApplication::Shell::ApplicationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

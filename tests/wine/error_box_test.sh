@@ -67,6 +67,20 @@ wine "$probe" taskbar-close "$caption" </dev/null >/dev/null 2>&1 || fail "no ap
 sleep 0.5
 [ "$(boxes)" = 1 ] && kill -0 "$program" 2>/dev/null || fail "the taskbar's Close took the box away unanswered"
 
+# Minimised from the taskbar, the box goes with the application; restored,
+# it is in front, in the foreground, and answers its keys.
+wine "$probe" taskbar-minimise "$caption" </dev/null >/dev/null 2>&1 || fail "no application window $caption"
+hidden() { ! "$XPROBE" find name "$caption" | grep -q . && ! "$XPROBE" find name Form1 | grep -q .; }
+poll "$hang_ms" hidden || fail "minimised, the box or Form1 still shows"
+wine "$probe" taskbar-restore "$caption" </dev/null >/dev/null 2>&1 || fail "no application window $caption"
+poll "$hang_ms" bash -c '[ "$(boxes)" = 1 ]' || fail "restored, the box does not show"
+in_front() {
+  wine "$probe" foreground "Z:$work/foreground" </dev/null >/dev/null 2>&1 &&
+    [ "$(tr -d '\r' <"$work/foreground")" = "foreground $caption" ]
+}
+poll "$hang_ms" in_front || fail "restored, the foreground is not the box: $(tr -d '\r' <"$work/foreground")"
+echo "minimised and restored with the box open: the box went and came back in front"
+
 for way in Return KP_Enter space Escape click close; do
   poll "$hang_ms" bash -c '[ "$(boxes)" = 1 ]' || fail "no box for $way"
   box=$(boxes_named "$caption" | head -n1)

@@ -24,6 +24,11 @@
 //   probe taskbar-close TITLE
 //     What the taskbar's Close does to the application window TITLE:
 //     WM_SYSCOMMAND SC_CLOSE.
+//   probe taskbar-minimise TITLE, probe taskbar-restore TITLE
+//     What the taskbar's button does to the application window TITLE:
+//     WM_SYSCOMMAND SC_MINIMIZE, SC_RESTORE.
+//   probe foreground OUT
+//     The foreground window's title.
 //   probe error-icon R G B OUT.ppm
 //     The system's error icon, as a message box shows it, over R G B.
 //   probe picture TICKS OUT.ppm [WxH@K ...]
@@ -333,11 +338,26 @@ int TaskbarClose(const wchar_t* title) {
   return 0;
 }
 
+int TaskbarCommand(const wchar_t* title, WPARAM command) {
+  HWND application = FindWindowW(L"TApplication", title);
+  if (application == nullptr) return 1;
+  PostMessageW(application, WM_SYSCOMMAND, command, 0);
+  return 0;
+}
+
+int Foreground() {
+  HWND foreground = GetForegroundWindow();
+  std::fprintf(out, "foreground %s\n", foreground != nullptr ? Narrow(TextOf(foreground).c_str()).c_str() : "none");
+  return 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return 2;
   const std::wstring mode = argv[1];
   if (mode == L"start") return argc > 3 ? Start(static_cast<int>(std::wcstol(argv[2], nullptr, 10)), argv[3]) : 2;
   if (mode == L"taskbar-close") return TaskbarClose(argv[2]);
+  if (mode == L"taskbar-minimise") return TaskbarCommand(argv[2], SC_MINIMIZE);
+  if (mode == L"taskbar-restore") return TaskbarCommand(argv[2], SC_RESTORE);
   if (mode == L"picture") return argc > 3 ? Picture(argc, argv) : 2;
   if (mode == L"error-icon") {
     return argc > 5 ? ErrorIcon(std::wcstol(argv[2], nullptr, 10), std::wcstol(argv[3], nullptr, 10),
@@ -348,6 +368,7 @@ int wmain(int argc, wchar_t** argv) {
   if (path == nullptr || (out = _wfopen(path, L"w")) == nullptr) return 2;
   int result = 2;
   if (mode == L"colours") result = Colours();
+  if (mode == L"foreground") result = Foreground();
   if (mode == L"taskbar" && argc > 3) result = Taskbar(argv[3]);
   if (mode == L"box") result = Box(argv[2]);
   std::fclose(out);
