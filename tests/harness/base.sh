@@ -11,11 +11,16 @@ work=$(mktemp -d)
 started=()
 at_exit=()  # commands to run first when the test ends
 cleanup() {
-  local command pid deadline=$(($(date +%s) + 2))
+  local command pid deadline=$(($(date +%s) + 2)) live ours=()
   for command in "${at_exit[@]}"; do eval "$command" || true; done
-  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # Only what is still this shell's: the number of one already waited for
+  # may belong to another process by now (numbers come round again after
+  # some thousands of starts), perhaps another test run's.
+  live=" $(jobs -p | tr '\n' ' ') "
+  for pid in "${started[@]}"; do [[ $live != *" $pid "* ]] || ours+=("$pid"); done
+  for pid in "${ours[@]}"; do kill "$pid" 2>/dev/null || true; done
   # A program held in a modal box may not end on SIGTERM; do not wait forever.
-  for pid in "${started[@]}"; do
+  for pid in "${ours[@]}"; do
     while kill -0 "$pid" 2>/dev/null && [ "$(date +%s)" -le "$deadline" ]; do sleep 0.05; done
     kill -KILL "$pid" 2>/dev/null || true
   done
