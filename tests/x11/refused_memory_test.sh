@@ -31,38 +31,46 @@ scenario_start() {
     STRELKA_TEST_FAIL_TICKS=5 "$@" "$strelka"
 }
 
-# The first frame of a heading's frames in the log that is neither the
-# allocator's nor the C library's: "program", or "LIBRARY FUNCTION".
+# Where the frames under a heading of the log ("refused N", "crash") were:
+# the first frame neither the allocator's nor the C or C++ runtime's, as
+# "program", or as "LIBRARY FUNCTION" (the first named function of that
+# library from there on). With "any", whether any refusal was an X
+# library's ("x" or nothing).
 first_frame() {
   awk -v heading="$1" -v program="$title" '
+    function lib_of(line) { sub(/\(.*/, "", line); sub(/ *\[.*/, "", line); sub(/.*\//, "", line); return line }
+    function fn_of(line) { if (!sub(/^[^(]*\(/, "", line)) return ""; sub(/[+)].*/, "", line); return line }
+    heading == "any" && /^refused/ { inside = 1; first = 1; next }
+    heading == "any" && inside && /^end/ { inside = 0; next }
+    heading == "any" && inside && first && !/refusing_alloc|libc\.so|libstdc\+\+/ {
+      first = 0; if (lib_of($0) ~ /^lib(X|xcb)/) x = 1; next }
+    heading == "any" { next }
     $0 ~ "^" heading { inside = 1; next }
     inside && /^end/ { exit }
-    inside && !/refusing_alloc|libc\.so|^\[/ {
-      if (index($0, program "(") || index($0, program "[")) { print "program"; exit }
-      lib = $0; sub(/\(.*/, "", lib); sub(/.*\//, "", lib)
-      fn = $0; if (sub(/^[^(]*\(/, "", fn)) { sub(/[+)].*/, "", fn) } else fn = "?"
-      print lib, (fn == "" ? "?" : fn); exit
-    }' "$work/refusals" 2>/dev/null
+    inside && found == "" && !/refusing_alloc|libc\.so|libstdc\+\+/ {
+      if (index($0, "/" program "(") || index($0, "/" program "[")) { print "program"; done = 1; exit }
+      found = lib_of($0)
+    }
+    inside && found != "" && lib_of($0) == found && fn_of($0) != "" { print found, fn_of($0); done = 1; exit }
+    inside && found != "" && lib_of($0) != found { print found, "?"; done = 1; exit }
+    END { if (heading == "any" && x) print "x"; else if (heading != "any" && found != "" && !done) print found, "?" }
+  ' "$work/refusals" 2>/dev/null
 }
 
-# Says why a run failed, put down to the program or to the X library whose
-# own allocation was refused, where the failure is theirs to make (a signal,
-# a hang, the lost connection's line).
+# Says why a run failed, put down to the X libraries where they crashed or
+# asserted, or, with one of their own allocations refused, hung, gave up
+# connecting or called the lost connection's handler; else to the program.
 failed() {
-  local n=$1 mode=$2 why=$3 by
-  by=$(first_frame refused)
-  case "$by" in
-    "" | program) echo "$n $mode FAIL: $why" ;;
-    *)
-      if [[ $why == *hang* || $why == *" with 1"[3-9][0-9]* || $why == *"Lost the connection"* ]]; then
-        local at
-        at=$(first_frame crash)
-        echo "$n $mode X libraries: ${why%%:*}: refused in $by${at:+, crashed in $at}"
-      else
-        echo "$n $mode FAIL: $why (refused in $by)"
-      fi
-      ;;
-  esac
+  local n=$1 mode=$2 why=$3 crash
+  crash=$(first_frame crash)
+  if [ -n "$crash" ] && [ "$crash" != program ]; then
+    echo "$n $mode X libraries: crashed in $crash (${why%%:*})"
+  elif [ -z "$crash" ] && [ -n "$(first_frame any)" ] &&
+    [[ $why == hang* || $why == *"Lost the connection"* || $why == *"no answer within"* || $why == "closed with 0:"* ]]; then
+    echo "$n $mode X libraries: their allocation refused, then ${why%%:*}: $(echo "$why" | grep -o 'Lost the connection\|no answer within [0-9]* s\|neither a window nor an end\|closed with 0: [^|:]*' | head -n1) (refused in $(first_frame refused))"
+  else
+    echo "$n $mode FAIL: $why"
+  fi
 }
 
 # One run with allocation N refused (MODE once or for-good): prints
@@ -165,8 +173,7 @@ cat "$work"/out.* >"$work/results"
 [ -z "${REFUSE_LOGS:-}" ] || cp "$work/results" "$REFUSE_LOGS/results"
 runs=$(wc -l <"$work/results")
 echo "outcomes:"
-awk '{ $1 = ""; $2 = ""; sub(/^  /, ""); if ($0 ~ /^FAIL/) $0 = "FAIL"; sub(/: refused in .*, crashed in /, ": crashed in ")
-       print }' "$work/results" | sort | uniq -c | sort -rn
+awk '{ $1 = ""; $2 = ""; sub(/^  /, ""); if ($0 ~ /^FAIL/) $0 = "FAIL"; print }' "$work/results" | sort | uniq -c | sort -rn
 if grep -q FAIL "$work/results"; then
   grep FAIL "$work/results" | sort -n | awk 'NR <= 40' >&2
   fail "$(grep -c FAIL "$work/results") of $runs runs failed"
