@@ -30,6 +30,8 @@ done <<CASES
 --bogus@2@@strelka: unknown argument "--bogus"; strelka --help tells what there is
 -h@2@@strelka: unknown argument "-h"; strelka --help tells what there is
 --version extra@2@@strelka: unknown argument "extra"; strelka --help tells what there is
+--one --two@2@@strelka: unknown argument "--one"; strelka --help tells what there is
+--help --version@2@@strelka: unknown argument "--version"; strelka --help tells what there is
 CASES
 env -u DISPLAY "$strelka" --version >&- 2>"$work/err" && fail "--version with standard output closed: exit 0"
 grep -q "cannot write" "$work/err" || fail "--version with standard output closed: $(cat "$work/err")"

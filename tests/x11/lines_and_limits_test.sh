@@ -87,11 +87,21 @@ done
 start_program "$strelka"
 client=$(wait_window)
 sleep 0.5
+# Freed twice: the second time the errors come again, and their fourth line
+# says they will not be written again.
+"$XPROBE" free-gcs "$client"
+sleep 1
 "$XPROBE" free-gcs "$client"
 sleep 2
 animates "$client" || fail "the picture stands still once the GCs were freed: $(tail -n 3 "$work/stderr")"
+# Each kind three times as it is, then once saying so, and no more.
 lines=$(grep -c 'X error' "$work/stderr" || true)
-[ "$lines" -le 4 ] || fail "$lines lines of X errors: $(sort "$work/stderr" | uniq -c)"
+kinds=$(grep 'X error' "$work/stderr" | sed 's/, again: not written again$//' | sort -u | wc -l)
+again=$(grep -c ', again: not written again$' "$work/stderr" || true)
+[ "$lines" = $((kinds * 4)) ] && [ "$again" = "$kinds" ] ||
+  fail "$lines lines of X errors of $kinds kinds, $again saying so: $(sort "$work/stderr" | uniq -c)"
+[ "$(grep 'X error' "$work/stderr" | tail -n 1)" = "$(grep 'X error' "$work/stderr" | grep ', again' | tail -n 1)" ] ||
+  fail "the line saying so is not the last: $(grep 'X error' "$work/stderr")"
 wmctrl -c Form1
 wait_exit
 [ "$code" = 0 ] || fail "exit code $code after the GCs were freed"
