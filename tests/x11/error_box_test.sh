@@ -45,6 +45,15 @@ read -r _ _ box_w _ < <(geometry "$box")
 [ "$ok_x" -gt "$button_x" ] && [ $((ok_x + ok_w)) -lt $((button_x + button_w)) ] && [ "$ok_y" -gt "$button_y" ] &&
   [ $((ok_y + ok_h)) -lt $((button_y + button_h)) ] || fail "OK is not inside the button: $(tr '\n' ';' <"$work/parts")"
 
+# Centred on the main window: the box's frame where the box asked, its
+# client area's size centred on the main window's.
+read -r client_x client_y client_w client_h < <(geometry "$client")
+read -r _ _ box_w box_h < <(geometry "$box")
+read -r box_frame_x box_frame_y _ _ < <(frame_geometry "$box")
+centred_x=$((client_x + (client_w - box_w) / 2)) centred_y=$((client_y + (client_h - box_h) / 2))
+[ "$box_frame_x $box_frame_y" = "$centred_x $centred_y" ] ||
+  fail "the box is at $box_frame_x,$box_frame_y, not centred on the main window ($centred_x,$centred_y)"
+
 # While it is open no tick runs, and the main window keeps the picture of
 # the two ticks before, around the box and once the box is moved off it.
 [ "$(ticks)" = 3 ] || fail "$(ticks) ticks before the box, not 3"
