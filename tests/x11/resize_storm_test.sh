@@ -35,6 +35,12 @@ poll "$hang_ms" bash -c "[ \$(grep -c '^tick' $work/stderr) -ge $((before + 3)) 
 client=$(find_window)
 xdotool windowsize --sync "$client" 475 300 || true
 poll "$hang_ms" hand_drawn "$client" || fail "no hand drawn after the storm"
+# What the server holds goes back down: of the pictures of all those sizes,
+# only the last one's memory is still shared (the test has an IPC namespace
+# of its own, shared with its server).
+held() { ipcs -m | awk '$6 ~ /^[0-9]+$/ && $6 > 0' | wc -l; }
+poll "$hang_ms" bash -c "[ \$(ipcs -m | awk '\$6 ~ /^[0-9]+\$/ && \$6 > 0' | wc -l) -le 1 ]" ||
+  fail "after the storm $(held) shared segments are still attached: $(ipcs -m | tail -n +4 | head -n 5)"
 wmctrl -c Form1
 wait_exit
 [ "$code" = 0 ] || fail "exit code $code"
