@@ -31,7 +31,7 @@
 //   icon WINDOW [FILE.png...]  _NET_WM_ICON's sizes, and its pictures against
 //                              the program's icon, pixel by pixel: the one of
 //                              each file's size against the file, or the
-//                              32 x 32 against the design
+//                              32 x 32 against the design (read by libXpm)
 //   shot WINDOW FILE           the window's pixels: a PPM picture, a PNG one
 //                              (a name ending in .png), or with a name ending
 //                              in .txt one "X Y R G B" line a pixel
@@ -66,10 +66,13 @@
 //                              W H" (the message, as the box's font draws
 //                              it), "ok X Y W H", "button X Y W H" (the frame
 //                              around OK); "none" for a part not found
+#include <strings.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/xpm.h>
 
 #include <algorithm>
 #include <array>
@@ -741,9 +744,37 @@ std::optional<Rect> ButtonAround(const Picture& box, const Rect& label) {
   return Rect{left - 2, top - 2, right - left + 5, bottom - top + 5};
 }
 
+// A design's pixels as libXpm (X's own reader of the format) and the
+// server's colour names make them: a reference that does not come from the
+// program's own decoder.
+TBitmap XpmPicture(const char* const* design) {
+  XpmImage image{};
+  if (XpmCreateXpmImageFromData(const_cast<char**>(design), &image, nullptr) != XpmSuccess) Fail("libXpm cannot read the design");
+  std::vector<std::uint32_t> colours(image.ncolors);
+  for (unsigned i = 0; i < image.ncolors; ++i) {
+    const char* name = image.colorTable[i].c_color;
+    XColor colour{};
+    if (name == nullptr || strcasecmp(name, "None") == 0) {
+      colours[i] = 0;
+    } else if (XParseColor(display, DefaultColormap(display, DefaultScreen(display)), name, &colour) != 0) {
+      colours[i] = 0xFF000000U | static_cast<std::uint32_t>(colour.red >> 8) << 16 |
+                   static_cast<std::uint32_t>(colour.green >> 8) << 8 | static_cast<std::uint32_t>(colour.blue >> 8);
+    } else {
+      XpmFreeXpmImage(&image);
+      Fail(std::string("the server does not know the colour ") + name);
+    }
+  }
+  TBitmap picture{static_cast<int>(image.width), static_cast<int>(image.height), {}};
+  for (std::size_t i = 0; i < static_cast<std::size_t>(image.width) * image.height; ++i) {
+    picture.Pixels.push_back(colours[image.data[i]]);
+  }
+  XpmFreeXpmImage(&image);
+  return picture;
+}
+
 void Box(Window box, const std::string& message) {
   const Picture shown = Shot(ParseTarget(Hex(box).c_str()));
-  const auto icon = Locate(shown, IconOn(DecodeXpm(ERRORICON_xpm), 0xF0F0F0));
+  const auto icon = Locate(shown, IconOn(XpmPicture(ERRORICON_xpm), 0xF0F0F0));
   std::printf("icon %s\n", icon ? (std::to_string(icon->first) + " " + std::to_string(icon->second)).c_str() : "none");
   const Picture text = TextPicture(box, message, 0xF0F0F0);
   const auto at = Locate(shown, text);
@@ -819,7 +850,7 @@ int Run(const std::vector<std::string>& a) {
     const Property p = Read(ParseWindow(a[1].c_str()), AtomOf("_NET_WM_ICON"));
     std::vector<TBitmap> wanted;
     for (std::size_t i = 2; i < a.size(); ++i) wanted.push_back(ReadPng(a[i]));
-    if (wanted.empty()) wanted.push_back(DecodeXpm(MAINICON_xpm));
+    if (wanted.empty()) wanted.push_back(XpmPicture(MAINICON_xpm));
     std::vector<TBitmap> shown;
     for (std::size_t at = 0; at + 2 <= p.Longs.size();) {
       const long w = p.Longs[at], h = p.Longs[at + 1];
