@@ -2,7 +2,8 @@
 # Where the system gives no System V shared memory, or not enough, the
 # window still shows its picture and the program says nothing of it: the
 # pixels are sent instead. The kernel refusing every segment (EPERM, as a
-# sandbox filtering System V IPC does, and ENOSYS, as a kernel without it);
+# sandbox filtering System V IPC does, and ENOSYS, as a kernel without it),
+# or refusing to attach them (EACCES, ENOMEM), leaving none behind;
 # and, in an IPC namespace of the test's own shared with its X server,
 # kernel.shmmni 0 (no segment) and 1 (a resize holds two at once), and
 # kernel.shmmax of 1 and 4 MB (below a maximised picture). Each time: shown
@@ -44,10 +45,12 @@ if [ -n "$setting" ]; then
   exit 0
 fi
 
-for refused in 1 38; do
-  # (Under AddressSanitizer its runtime would have to come first.)
-  lives_without_segments "shmget refused (errno $refused)" env LD_PRELOAD="$refusing" STRELKA_TEST_SHMGET_ERRNO=$refused \
-    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+for refused in SHMGET=1 SHMGET=38 SHMAT=13 SHMAT=12; do
+  # (Under AddressSanitizer its runtime would have to come first.) A segment
+  # made and not attached must not be left: the reaper fails the test for it.
+  lives_without_segments "${refused%=*} refused (errno ${refused#*=})" env LD_PRELOAD="$refusing" \
+    "STRELKA_TEST_${refused%=*}_ERRNO=${refused#*=}" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+  [ -z "$(ipcs -m | awk '$2 ~ /^[0-9]+$/')" ] || fail "${refused%=*} refused: segments left: $(ipcs -m | tail -n +4)"
 done
 need_own_ipc
 for setting in shmmni=0 shmmni=1 shmmax=1048576 shmmax=4194304; do
