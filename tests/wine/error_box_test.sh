@@ -66,6 +66,14 @@ sleep 0.5
 wine "$probe" taskbar-close "$caption" </dev/null >/dev/null 2>&1 || fail "no application window $caption"
 sleep 0.5
 [ "$(boxes)" = 1 ] && kill -0 "$program" 2>/dev/null || fail "the taskbar's Close took the box away unanswered"
+# So does WM_CLOSE from another program, to Form1 or to the application's
+# window.
+for target in "- Form1" "TApplication $caption"; do
+  # shellcheck disable=SC2086
+  wine "$probe" post-close $target </dev/null >/dev/null 2>&1 || fail "no window $target"
+  sleep 0.5
+  [ "$(boxes)" = 1 ] && kill -0 "$program" 2>/dev/null || fail "WM_CLOSE to $target took the box away unanswered"
+done
 
 # Minimised from the taskbar, the box goes with the application; restored,
 # it is in front, in the foreground, and answers its keys.

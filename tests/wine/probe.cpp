@@ -27,6 +27,9 @@
 //   probe taskbar-minimise TITLE, probe taskbar-restore TITLE
 //     What the taskbar's button does to the application window TITLE:
 //     WM_SYSCOMMAND SC_MINIMIZE, SC_RESTORE.
+//   probe post-close CLASS TITLE
+//     WM_CLOSE posted to the window of that class (- for any) and title, as
+//     another program may.
 //   probe foreground OUT
 //     The foreground window's title.
 //   probe error-icon R G B OUT.ppm
@@ -345,6 +348,13 @@ int TaskbarCommand(const wchar_t* title, WPARAM command) {
   return 0;
 }
 
+int PostClose(const wchar_t* kind, const wchar_t* title) {
+  HWND window = FindWindowW(std::wcscmp(kind, L"-") == 0 ? nullptr : kind, title);
+  if (window == nullptr) return 1;
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  return 0;
+}
+
 int Foreground() {
   HWND foreground = GetForegroundWindow();
   std::fprintf(out, "foreground %s\n", foreground != nullptr ? Narrow(TextOf(foreground).c_str()).c_str() : "none");
@@ -356,6 +366,7 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring mode = argv[1];
   if (mode == L"start") return argc > 3 ? Start(static_cast<int>(std::wcstol(argv[2], nullptr, 10)), argv[3]) : 2;
   if (mode == L"taskbar-close") return TaskbarClose(argv[2]);
+  if (mode == L"post-close") return argc > 3 ? PostClose(argv[2], argv[3]) : 2;
   if (mode == L"taskbar-minimise") return TaskbarCommand(argv[2], SC_MINIMIZE);
   if (mode == L"taskbar-restore") return TaskbarCommand(argv[2], SC_RESTORE);
   if (mode == L"picture") return argc > 3 ? Picture(argc, argv) : 2;
