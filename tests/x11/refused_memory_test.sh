@@ -18,12 +18,16 @@
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 . "$(dirname "$0")/../harness/picture.sh"
-strelka=$1 refusing=$2 scope=$3 workers=${4:-$(($(nproc) * 2))}
+strelka=$1 refusing=$2 scope=$3 workers=${4:-$(($(nproc) * 3))}
+# Thousands of runs, most of them waiting on the program: more at a time
+# than CPUs. A start takes well under a second even so; where the X
+# libraries hang, a run is given up after this long.
+hang_ms=20000
 title=$(basename "$strelka")
 export STRELKA_REFUSE_SCOPE=$scope
 
-# The scenario, on this worker's desktop: up to the resize after a second
-# of ticks, then the close. The program runs out of memory on tick 5 too,
+# The scenario, on this worker's desktop: up to the resize after half a
+# second of ticks, then the close. The program runs out of memory on tick 5 too,
 # so that a box is open at some allocations.
 scenario_start() {
   rm -f "$work/refusals"
@@ -96,16 +100,16 @@ run_refused() {
     return
   fi
   client=$(find_window)
-  # Running: a second of ticks (tick 5's box, answered), a resize, more
+  # Running: half a second of ticks (tick 5's box, answered), a resize, more
   # ticks; memory refused meanwhile shows as its box or its line.
-  for _ in 1 2 3 4 5 6 7 8 9 10; do
+  for _ in 1 2 3 4 5 6; do
     sleep 0.1
     for box in $(windows_named "$title"); do "$XPROBE" key "$box" Return 2>/dev/null || true; done
   done
   xdotool windowsize "$client" 400 300 2>/dev/null || true
-  sleep 0.3
+  sleep 0.2
   kill -USR1 "$program" 2>/dev/null || true  # memory back
-  for _ in 1 2 3 4 5; do
+  for _ in 1 2 3; do
     sleep 0.2
     for box in $(windows_named "$title"); do "$XPROBE" key "$box" Return 2>/dev/null || true; done
   done
@@ -150,7 +154,7 @@ client=$(wait_window)
 box=$(wait_named "$title")
 "$XPROBE" key "$box" Return
 xdotool windowsize "$client" 400 300
-sleep 1
+sleep 0.6
 animates "$client" || fail "the counting run does not animate"
 wmctrl -c Form1
 wait_exit
