@@ -30,6 +30,18 @@
 
 namespace {
 
+// The first exception a thread throws makes the C++ runtime's state for it
+// (in emulated thread-local storage, allocated on first use): made at
+// start, so that reporting memory that ran out needs none. Without it the
+// first refused allocation ends the program through std::terminate.
+const bool exceptionsReady = [] {
+  try {
+    throw 0;
+  } catch (int) {
+  }
+  return true;
+}();
+
 std::wstring Widen(const std::string& text) {
   const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(length), L'\0');

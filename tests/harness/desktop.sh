@@ -1,6 +1,6 @@
 # A private X display with a real window manager, and finding the program's
 # windows there (through the probe, XPROBE). Needs base.sh.
-: "${XPROBE:?the X11 probe (tests/support/xprobe.cpp), as XPROBE}"
+: "${XPROBE:?the X11 probe (tests/support/xprobe/), as XPROBE}"
 
 xvfb_pid=""
 at_exit+=('[ -z "$xvfb_pid" ] || stop_display TERM')

@@ -1,0 +1,244 @@
+// Acting as a user or another client does: keys, clicks, sizes, covers,
+// grabs, synthetic events, freed resources.
+#include "probe.h"
+
+namespace probe {
+
+bool Supports(const char* hint) {
+  const Property supported = Read(root, AtomOf("_NET_SUPPORTED"));
+  const Atom wanted = AtomOf(hint);
+  return std::any_of(supported.Longs.begin(), supported.Longs.end(),
+                     [&](long atom) { return static_cast<Atom>(atom) == wanted; });
+}
+
+void SendToRoot(Window window, const char* message, std::array<long, 5> data) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = AtomOf(message);
+  event.xclient.format = 32;
+  std::copy(data.begin(), data.end(), event.xclient.data.l);
+  XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(display);
+}
+
+bool Focused(Window window) {
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  for (Window w = window; w != None && w != root; w = ParentOf(w)) {
+    if (w == focus) return true;
+  }
+  return false;
+}
+
+// As a user gives a window the focus: through the window manager where it
+// takes such requests, else directly.
+void Focus(Window window) {
+  if (Focused(window)) return;
+  if (Supports("_NET_ACTIVE_WINDOW")) {
+    SendToRoot(window, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0, 0, 0});
+    if (Poll(2000, [&] { return Focused(window); })) return;
+  }
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  if (!Poll(WaitMs(), [&] { return Focused(window); })) Fail("cannot give " + Hex(window) + " the focus");
+}
+
+void Key(const std::string& name) {
+  const KeySym keysym = XStringToKeysym(name.c_str());
+  const KeyCode code = keysym == NoSymbol ? 0 : XKeysymToKeycode(display, keysym);
+  if (code == 0) Fail("no key " + name);
+  XTestFakeKeyEvent(display, code, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, False, CurrentTime);
+  XSync(display, False);
+}
+
+void WaitGeometry(Window window, int width, int height) {
+  const bool sized = Poll(WaitMs(), [&] {
+    const Rect r = InsideOf(window);
+    return r.Width == width && r.Height == height;
+  });
+  if (!sized) Fail("the window is " + Text(InsideOf(window)) + ", not " + std::to_string(width) + "x" + std::to_string(height));
+}
+
+namespace {
+
+int RunDelete(const Args& a) {
+  Need(a, 2);
+  const Window window = ParseWindow(a[1].c_str());
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = AtomOf("WM_PROTOCOLS");
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(AtomOf("WM_DELETE_WINDOW"));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+  return 0;
+}
+
+int RunKey(const Args& a) {
+  Need(a, 3);
+  const Window window = ParseWindow(a[1].c_str());
+  Focus(window);
+  for (std::size_t i = 2; i < a.size(); ++i) Key(a[i]);
+  return 0;
+}
+
+int RunClick(const Args& a) {
+  Need(a, 4);
+  const Window window = ParseWindow(a[1].c_str());
+  const Rect r = InsideOf(window);
+  const unsigned button = a.size() > 4 ? static_cast<unsigned>(std::atoi(a[4].c_str())) : 1;
+  XTestFakeMotionEvent(display, -1, r.X + std::atoi(a[2].c_str()), r.Y + std::atoi(a[3].c_str()), CurrentTime);
+  XTestFakeButtonEvent(display, button, True, CurrentTime);
+  XTestFakeButtonEvent(display, button, False, CurrentTime);
+  XSync(display, False);
+  return 0;
+}
+
+int RunDrag(const Args& a) {
+  Need(a, 6);
+  const Rect r = InsideOf(ParseWindow(a[1].c_str()));
+  XTestFakeMotionEvent(display, -1, r.X + std::atoi(a[2].c_str()), r.Y + std::atoi(a[3].c_str()), CurrentTime);
+  XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  XTestFakeMotionEvent(display, -1, r.X + std::atoi(a[4].c_str()), r.Y + std::atoi(a[5].c_str()), CurrentTime);
+  XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  XSync(display, False);
+  return 0;
+}
+
+int RunResize(const Args& a) {
+  Need(a, 4);
+  const Window window = ParseWindow(a[1].c_str());
+  const int width = std::atoi(a[2].c_str()), height = std::atoi(a[3].c_str());
+  XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(display, False);
+  WaitGeometry(window, width, height);
+  return 0;
+}
+
+int RunMove(const Args& a) {
+  Need(a, 4);
+  const Window window = ParseWindow(a[1].c_str());
+  const int x = std::atoi(a[2].c_str()), y = std::atoi(a[3].c_str());
+  XMoveWindow(display, window, x, y);
+  XSync(display, False);
+  const bool moved = Poll(WaitMs(), [&] {
+    const Rect r = GeometryOf(FrameOf(window));
+    return r.X == x && r.Y == y;
+  });
+  if (!moved) Fail("the frame is at " + Text(GeometryOf(FrameOf(window))));
+  return 0;
+}
+
+int RunStorm(const Args& a) {
+  Need(a, 5);
+  const Window window = ParseWindow(a[1].c_str());
+  const long count = std::atol(a[2].c_str());
+  const int width = std::atoi(a[3].c_str()), height = std::atoi(a[4].c_str());
+  for (long i = 1; i < count; ++i) {
+    XResizeWindow(display, window, 260 + static_cast<unsigned>(i % 600), 260 + static_cast<unsigned>(i % 400));
+  }
+  XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(display, False);
+  WaitGeometry(window, width, height);
+  return 0;
+}
+
+int RunUncover(const Args& a) {
+  Need(a, 3);
+  const Window window = ParseWindow(a[1].c_str());
+  const Rect at = InsideOf(window);
+  std::vector<Window> covers;
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+  for (std::size_t i = 2; i < a.size(); ++i) {
+    Rect r;
+    if (std::sscanf(a[i].c_str(), "%d,%d,%d,%d", &r.X, &r.Y, &r.Width, &r.Height) != 4) Fail("not an area: " + a[i]);
+    covers.push_back(XCreateWindow(display, root, at.X + r.X, at.Y + r.Y, static_cast<unsigned>(r.Width),
+                                   static_cast<unsigned>(r.Height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                   CWOverrideRedirect | CWBackPixel, &attributes));
+    XMapRaised(display, covers.back());
+  }
+  XSync(display, False);
+  if (!Poll(WaitMs(), [&] { return std::all_of(covers.begin(), covers.end(), Viewable); })) Fail("the covers do not show");
+  for (const Window cover : covers) XDestroyWindow(display, cover);
+  XSync(display, False);
+  return 0;
+}
+
+int RunGrab(const Args& a) {
+  Need(a, 2);
+  XGrabServer(display);
+  XSync(display, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(a[1].c_str())));
+  XUngrabServer(display);
+  XSync(display, False);
+  return 0;
+}
+
+int RunSendConfigure(const Args& a) {
+  const std::string& command = a[0];
+  Need(a, command == "send-destroy" ? 2 : 4);
+  const Window window = ParseWindow(a[1].c_str());
+  XEvent event{};
+  if (command == "send-destroy") {
+    event.xdestroywindow.type = DestroyNotify;
+    event.xdestroywindow.event = window;
+    event.xdestroywindow.window = window;
+  } else {
+    event.xconfigure.type = ConfigureNotify;
+    event.xconfigure.event = window;
+    event.xconfigure.window = window;
+    event.xconfigure.width = std::atoi(a[2].c_str());
+    event.xconfigure.height = std::atoi(a[3].c_str());
+  }
+  XSendEvent(display, window, False, StructureNotifyMask, &event);
+  XSync(display, False);
+  return 0;
+}
+
+int RunSetExtents(const Args& a) {
+  Need(a, 6);
+  std::array<long, 4> extents{};
+  for (std::size_t i = 0; i < 4; ++i) extents[i] = std::atol(a[2 + i].c_str());
+  XChangeProperty(display, ParseWindow(a[1].c_str()), AtomOf("_NET_FRAME_EXTENTS"), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(extents.data()), 4);
+  XSync(display, False);
+  return 0;
+}
+
+int RunFreeGcs(const Args& a) {
+  Need(a, 2);
+  // A client's resources share the top bits of its ids.
+  const Window window = ParseWindow(a[1].c_str());
+  const XID base = window & ~XID{0x1FFFFF};
+  for (XID id = base; id < base + 256; ++id) FreeGcOfAnyClient(display, id);
+  XSync(display, False);
+  return 0;
+}
+
+const TCommand kCommands[] = {
+    {"delete", RunDelete},
+    {"key", RunKey},
+    {"click", RunClick},
+    {"drag", RunDrag},
+    {"resize", RunResize},
+    {"move", RunMove},
+    {"storm", RunStorm},
+    {"uncover", RunUncover},
+    {"grab", RunGrab},
+    {"send-configure", RunSendConfigure},
+    {"send-destroy", RunSendConfigure},
+    {"set-extents", RunSetExtents},
+    {"free-gcs", RunFreeGcs},
+};
+
+}  // namespace
+
+std::span<const TCommand> ActingCommands() { return kCommands; }
+
+}  // namespace probe
