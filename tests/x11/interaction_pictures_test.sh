@@ -5,8 +5,8 @@
 # tick, and at the next stop the window must equal, pixel for pixel, what the
 # core draws after as many ticks with the same size changes between them
 # (tools/snapshot). The acts: made lower, then only taller again; only
-# wider; maximised, and restored; a storm of sizes; two covered areas
-# uncovered at once. On a difference the pictures are kept.
+# wider; maximised, and restored; a storm of sizes; a random walk of sizes;
+# two covered areas uncovered at once. On a difference the pictures are kept.
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 . "$(dirname "$0")/../harness/picture.sh"
@@ -81,6 +81,44 @@ two_ticks_then_check "it was restored"
 "$XPROBE" storm "$client" 200 475 300
 resized
 two_ticks_then_check "a storm of 200 sizes"
+
+# Tiny (a picture of its own), wide and low (another), then narrower and
+# taller again: the wide picture has pixels enough for the last size but
+# not its height, and must not be reused for it.
+"$XPROBE" resize "$client" 60 40
+resized
+two_ticks_then_check "it was made tiny"
+"$XPROBE" resize "$client" 1100 90
+resized
+two_ticks_then_check "it was made wide and low"
+"$XPROBE" resize "$client" 300 300
+resized
+two_ticks_then_check "it was made narrower and taller"
+
+# A random walk of sizes: wide and low, narrow and tall, small, large,
+# maximised and back, in any order. The seed is printed, and
+# STRELKA_TEST_SEED walks the same way again.
+seed=${STRELKA_TEST_SEED:-$RANDOM}
+RANDOM=$seed
+widths=(60 120 260 475 700 1100) heights=(40 90 200 300 520 800)
+for step in 1 2 3 4 5 6 7 8 9 10; do
+  if [ $((RANDOM % 5)) = 0 ]; then
+    before=$(size)
+    wmctrl -i -r "$client" -b add,maximized_vert,maximized_horz
+    poll "$hang_ms" sh -c "[ \"\$('$XPROBE' geometry $client | cut -d' ' -f3)\" -gt 1000 ]" || fail "walk: not maximised"
+    resized
+    two_ticks_then_check "step $step of the walk (seed $seed): maximised"
+    wmctrl -i -r "$client" -b remove,maximized_vert,maximized_horz
+    poll "$hang_ms" sh -c "[ \"\$('$XPROBE' geometry $client | cut -d' ' -f3- | tr ' ' x)\" = '$before' ]" ||
+      fail "walk: not restored to $before: $(size)"
+    resized
+    two_ticks_then_check "step $step of the walk (seed $seed): restored"
+  else
+    "$XPROBE" resize "$client" "${widths[RANDOM % 6]}" "${heights[RANDOM % 6]}"
+    resized
+    two_ticks_then_check "step $step of the walk (seed $seed): $(size)"
+  fi
+done
 
 # Two areas along the hands' ray, apart: both are shown again.
 "$XPROBE" uncover "$client" 188,140,32,30 226,140,32,30
