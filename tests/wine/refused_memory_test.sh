@@ -30,10 +30,12 @@ ended() {
   code=0
   wait "$program" || code=$?
 }
+# Closed through the window manager, which needs no focus (a key may reach
+# a box before Wine has given it the focus, and be lost).
 dismiss_boxes() {
   local box
   for box in $(boxes_named "$caption") $(windows_named "Application Error"); do
-    "$XPROBE" key "$box" Return 2>/dev/null || true
+    wmctrl -i -c "$box" 2>/dev/null || true
   done
 }
 
@@ -45,8 +47,11 @@ run_refused() {
   poll "$hang_ms" settled || { echo "$n $mode FAIL: hang: neither a window nor an end"; return; }
   box=$(windows_named "Application Error" | head -n1)
   if [ -n "$box" ] || ! kill -0 "$program" 2>/dev/null; then
-    [ -z "$box" ] || "$XPROBE" key "$box" Return
-    ended || { echo "$n $mode FAIL: hang: no end after the start-up box"; return; }
+    if [ -n "$box" ]; then
+      answered() { dismiss_boxes; ! kill -0 "$program" 2>/dev/null; }
+      poll "$hang_ms" answered || { echo "$n $mode FAIL: hang: no end after the start-up box"; return; }
+    fi
+    ended || { echo "$n $mode FAIL: hang: no end"; return; }
     [ "$code" = 1 ] && [ "$(said)" = "Application Error: Out of memory|" ] && [ -n "$box" ] ||
       { echo "$n $mode FAIL: start-up ended with $code, ${box:+a box, }said: $(said)"; return; }
     echo "$n $mode start-up box"
@@ -74,7 +79,10 @@ run_refused() {
       [ "$ticks" -ge 0 ] || ticks=$now
       [ "$now" -lt $((ticks + 3)) ] || break
     fi
-    [ "$(now_ms)" -lt "$until" ] || { echo "$n $mode FAIL: hang: no ticks with no box once memory is back"; return; }
+    [ "$(now_ms)" -lt "$until" ] || {
+      echo "$n $mode FAIL: hang: no ticks with no box once memory is back ($(boxes_named "$caption" | wc -l) boxes, $(windows_named "Application Error" | wc -l) start-up boxes, ticks $ticks then $(tr -d '\r' <"$work/stderr" | grep -c '^tick' || true), said: $(said))"
+      return
+    }
     sleep 0.1
   done
   wmctrl -c Form1
@@ -104,7 +112,8 @@ start_wineserver
 scenario_start
 wait_named Form1 >/dev/null
 poll "$hang_ms" bash -c '[ -n "$(boxes_named "$caption")" ]' || fail "the counting run shows no box at tick 5"
-dismiss_boxes
+poll "$hang_ms" bash -c 'for box in $(boxes_named "$caption"); do wmctrl -i -c "$box"; done; [ -z "$(boxes_named "$caption")" ]' ||
+  fail "the counting run's box does not close"
 sleep 0.3
 wmctrl -c Form1
 wait_exit
@@ -115,6 +124,8 @@ stop_desktop
 
 workers=$(nproc)
 for ((n = 1; n <= total; ++n)); do echo "$n once"; echo "$n for-good"; done >"$work/cases"
+# STRELKA_TEST_CASES="9 once,11 for-good" runs those only, to look again.
+[ -z "${STRELKA_TEST_CASES:-}" ] || tr ',' '\n' <<<"$STRELKA_TEST_CASES" >"$work/cases"
 echo "$total allocations of the program's own; $((total * 2)) runs, $workers at a time"
 pids=()
 for ((w = 1; w <= workers; ++w)); do
@@ -132,5 +143,5 @@ if grep -q FAIL "$work/results"; then
   grep FAIL "$work/results" | sort -n | awk 'NR <= 40' >&2
   fail "$(grep -c FAIL "$work/results") of $runs runs failed"
 fi
-[ "$runs" = $((total * 2)) ] || fail "$runs runs of $((total * 2)) ended: $(cat "$work"/err.* | tail -n 5)"
+[ "$runs" = "$(wc -l <"$work/cases")" ] || fail "$runs runs of $(wc -l <"$work/cases") ended: $(cat "$work"/err.* | tail -n 5)"
 echo "Windows refused memory test passed: $runs runs"
