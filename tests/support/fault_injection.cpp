@@ -2,7 +2,8 @@
 // ticks through the toolkit's tick watch; what a tick allocates is its
 // hands (the tick allocates nothing else). Driven by the environment:
 //   STRELKA_TEST_FAIL_TICKS=3,8   the fourth hand made in those ticks fails
-//                                 for lack of memory
+//                                 for lack of memory (or, with
+//                                 STRELKA_TEST_FAIL_MESSAGE, with that message)
 //   STRELKA_TEST_TICK_LOG=FILE    the tick lines go to FILE (a FIFO, say)
 //                                 instead of standard error
 // Each tick, as it starts, writes "tick N MS alive K" (MS: the monotonic
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 
 #include "toolkit/timer.h"
 
@@ -81,7 +83,11 @@ void (*TickStarted)(int tick, bool listed) = nullptr;
 
 void* operator new(std::size_t size) {
   const bool hand = inTick;
-  if (hand && ++madeThisTick == 4 && Listed("STRELKA_TEST_FAIL_TICKS", tick)) throw std::bad_alloc();
+  if (hand && ++madeThisTick == 4 && Listed("STRELKA_TEST_FAIL_TICKS", tick)) {
+    const char* message = std::getenv("STRELKA_TEST_FAIL_MESSAGE");
+    if (message != nullptr) throw std::runtime_error(message);
+    throw std::bad_alloc();
+  }
   void* block = std::malloc(size == 0 ? 1 : size);
   if (block == nullptr) throw std::bad_alloc();
   if (hand) {

@@ -98,4 +98,29 @@ poll "$hang_ms" sh -c "[ \$(grep -c '^tick' '$work/stderr') -ge 18 ]" || fail "t
 wmctrl -c Form1
 wait_exit
 [ "$code" = 0 ] || fail "exit code $code after close"
+
+# A message too long for one line: wrapped at spaces within the box's text
+# width (420 pixels, 60 characters of its 7-pixel font), each line where
+# the wrap puts it, one under the other.
+message="A message long enough to wrap: the error box breaks its lines at spaces, within its width, and shows every word."
+start_program env STRELKA_TEST_FAIL_TICKS=1 STRELKA_TEST_FAIL_MESSAGE="$message" "$strelka_faulty"
+box=$(wait_named "$caption")
+mapfile -t lines < <(fold -s -w 60 <<<"$message" | sed 's/ *$//')
+[ "${#lines[@]}" = 2 ] || fail "the test's message folds into ${#lines[@]} lines"
+previous_y=""
+for line in "${lines[@]}"; do
+  "$XPROBE" box "$box" "$line" >"$work/parts" || fail "the box does not show the line \"$line\": $(cat "$work/parts")"
+  read -r _ x y _ h < <(grep '^text ' "$work/parts")
+  # (Found by its ink: the first letter's side bearing may move it a pixel
+  # or two.)
+  [ -z "$previous_y" ] || { [ $((x - first_x)) -le 3 ] && [ $((first_x - x)) -le 3 ] && [ "$y" -ge $((previous_y + h)) ]; } ||
+    fail "the line \"$line\" is at $x,$y, not under the one before (at $first_x,$previous_y)"
+  first_x=${first_x:-$x} previous_y=$y
+done
+grep -qxF "$caption: $message" "$work/stderr" || fail "the long message's line: $(cat "$work/stderr")"
+dismiss "$box"
+wmctrl -c Form1
+wait_exit
+[ "$code" = 0 ] || fail "exit code $code after the long message"
+echo "a long message: wrapped into ${#lines[@]} lines where the box's width puts them"
 echo "error box test passed"
