@@ -40,5 +40,6 @@ start_program "$strelka"
 dismiss "$(wait_named "Application Error")"
 wait_exit
 [ "$code" = 1 ] || fail "depth 8: exit code $code, not 1"
-grep -q '^Application Error: The display cannot show the window' "$work/stderr" || fail "depth 8: $(cat "$work/stderr")"
+[ "$(cat "$work/stderr")" = "Application Error: The display cannot show the window: it has 8 bits a pixel, 15 or more are needed" ] ||
+  fail "depth 8: $(cat "$work/stderr")"
 echo "depth test passed: $(cat "$work/stderr")"

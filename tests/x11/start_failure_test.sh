@@ -22,6 +22,21 @@ wait_exit
 [ ! -e "$work/zenity-ran" ] || fail "zenity was started: $(cat "$work/stderr")"
 said=$(cat "$work/stderr")
 
+# Each reason's line, exactly, and 1.
+while IFS='|' read -r display line; do
+  case $display in
+    unset) start_program env -u DISPLAY "$strelka" ;;
+    *) start_program env DISPLAY="$display" "$strelka" ;;
+  esac
+  wait_exit
+  [ "$code" = 1 ] && [ "$(cat "$work/stderr")" = "$line" ] ||
+    fail "DISPLAY $display: exit code $code, standard error: $(cat "$work/stderr")"
+done <<'CASES'
+unset|Application Error: Cannot open the display (DISPLAY is not set)
+|Application Error: Cannot open the display (DISPLAY is not set)
+:987654|Application Error: Cannot open the display :987654: Connection refused
+CASES
+
 for device in /dev/zero /dev/tty; do
   [ -c "$device" ] || continue
   start_program env DISPLAY=:987654 XAUTHORITY=$device "$strelka"
