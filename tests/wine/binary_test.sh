@@ -29,6 +29,22 @@ for field in "FileVersion$version" "ProductVersion$version" "OriginalFilenamestr
   "CompanyNamethe strelka authors" "LegalCopyrightCopyright (C) 2026 the strelka authors, under the MIT licence"; do
   grep -aq "$field" "$work/version" || fail "the version resource lacks $field"
 done
+# The numbers Explorer shows (VS_FIXEDFILEINFO, after its signature
+# 0xFEEF04BD): the file's and the product's, MAJOR.MINOR.0.0 each, read
+# from the bytes as Windows reads them (each version a high and a low
+# 32-bit word, each word two 16-bit halves, little-endian).
+fixed=$(wrestool -x --raw --type=16 "$strelka" | od -An -v -tx1 | tr -s ' \n' ' ' |
+  grep -o 'bd 04 ef fe .*' | cut -d' ' -f9-24) || fail "no VS_FIXEDFILEINFO in the version resource"
+numbers() {  # the four numbers of the version at byte OFFSET of $fixed
+  local b
+  read -ra b <<<"$fixed"
+  echo "$((16#${b[$1 + 3]}${b[$1 + 2]})).$((16#${b[$1 + 1]}${b[$1]})).$((16#${b[$1 + 7]}${b[$1 + 6]})).$((16#${b[$1 + 5]}${b[$1 + 4]}))"
+}
+IFS=. read -r major minor _ <<<"$version"
+for at in 0 8; do
+  [ "$(numbers $at)" = "$major.${minor:-0}.0.0" ] ||
+    fail "VS_FIXEDFILEINFO's $( [ $at = 0 ] && echo file || echo product) version is $(numbers $at), not $major.${minor:-0}.0.0"
+done
 ! "$objdump" -h "$strelka" | grep -q '\.debug' || fail "the program is not stripped"
 characteristics=$((16#$("$objdump" -p "$strelka" | awk '$1 == "DllCharacteristics" {print $2}')))
 wanted=$((0x40 | 0x100))  # DYNAMIC_BASE, NX_COMPAT

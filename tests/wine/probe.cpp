@@ -30,6 +30,9 @@
 //   probe post-close CLASS TITLE
 //     WM_CLOSE posted to the window of that class (- for any) and title, as
 //     another program may.
+//   probe hit TITLE min|max|close OUT
+//     "X Y": the middle, on the screen, of that caption button of the
+//     window TITLE, as the window's own hit test finds it.
 //   probe foreground OUT
 //     The foreground window's title.
 //   probe error-icon R G B OUT.ppm
@@ -355,6 +358,26 @@ int PostClose(const wchar_t* kind, const wchar_t* title) {
   return 0;
 }
 
+int Hit(const wchar_t* title, const std::wstring& part) {
+  HWND window = FindWindowW(nullptr, title);
+  if (window == nullptr) return 1;
+  const LRESULT wanted = part == L"min" ? HTMINBUTTON : part == L"max" ? HTMAXBUTTON : HTCLOSE;
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  long sumX = 0, sumY = 0, count = 0;
+  for (int y = frame.top; y < frame.top + 48 && y < frame.bottom; ++y) {
+    for (int x = frame.left; x < frame.right; ++x) {
+      if (SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y)) != wanted) continue;
+      sumX += x;
+      sumY += y;
+      ++count;
+    }
+  }
+  if (count == 0) return 1;
+  std::fprintf(out, "%ld %ld\n", sumX / count, sumY / count);
+  return 0;
+}
+
 int Foreground() {
   HWND foreground = GetForegroundWindow();
   std::fprintf(out, "foreground %s\n", foreground != nullptr ? Narrow(TextOf(foreground).c_str()).c_str() : "none");
@@ -375,11 +398,15 @@ int wmain(int argc, wchar_t** argv) {
                                 std::wcstol(argv[4], nullptr, 10), argv[5])
                     : 2;
   }
-  const wchar_t* path = mode == L"box" ? (argc > 3 ? argv[3] : nullptr) : argv[2];
+  // Where the answer goes: the last argument of box (TITLE OUT) and hit
+  // (TITLE PART OUT), the first of the others.
+  const int at = mode == L"box" ? 3 : mode == L"hit" ? 4 : 2;
+  const wchar_t* path = argc > at ? argv[at] : nullptr;
   if (path == nullptr || (out = _wfopen(path, L"w")) == nullptr) return 2;
   int result = 2;
   if (mode == L"colours") result = Colours();
   if (mode == L"foreground") result = Foreground();
+  if (mode == L"hit") result = Hit(argv[2], argv[3]);
   if (mode == L"taskbar" && argc > 3) result = Taskbar(argv[3]);
   if (mode == L"box") result = Box(argv[2]);
   std::fclose(out);

@@ -72,4 +72,28 @@ restored "minimised by the user"
 wmctrl -c Form1
 wait_exit
 [ "$code" = 0 ] || fail "exit code $code"
+
+# Minimised with Form1's own minimise button, the application goes to its
+# taskbar entry; restored from there, Form1 comes back and takes the focus.
+in_front() {
+  wine "$probe" foreground "Z:$work/foreground" </dev/null >/dev/null 2>&1 &&
+    [ "$(tr -d '\r' <"$work/foreground")" = "foreground Form1" ]
+}
+start_program wine "$probe" start 1 "Z:$(readlink -f "$strelka_faulty")"
+window=$(wait_named Form1)
+application=$(wait_named "$title" all)
+poll "$hang_ms" placed || fail "the window at $(geometry "$window")"
+wine "$probe" hit Form1 min "Z:$work/button" </dev/null >/dev/null 2>&1 || fail "Form1 has no minimise button"
+read -r x y < <(tr -d '\r' <"$work/button")
+"$XPROBE" click root "$x" "$y"
+minimised "minimised with its own button"
+wine "$probe" taskbar-restore "$title" </dev/null >/dev/null 2>&1 || fail "no application window $title"
+window=$(wait_named Form1)
+poll "$hang_ms" placed || fail "restored from the taskbar: the window at $(geometry "$window")"
+poll "$hang_ms" in_front || fail "restored from the taskbar: the foreground is $(tr -d '\r' <"$work/foreground")"
+poll "$hang_ms" hand_drawn "$window" || fail "restored from the taskbar: no hand drawn"
+wmctrl -c Form1
+wait_exit
+[ "$code" = 0 ] || fail "exit code $code"
+echo "minimised with its own button, restored from the taskbar in front"
 echo "Windows show command test passed"
