@@ -115,6 +115,13 @@ done
 tr -d '\r' <"$work/stderr" |
   awk '$1 == "tick" && $2 > 1 && $5 != 10 { print "tick " $2 ": " $5 " hands alive"; bad = 1 } END { exit bad }' ||
   fail "hands leaked or lost"
+# Each closed box gives a fresh interval: the next tick comes a whole 100 ms
+# (the timer's own rounding aside) after it, not at once.
+tr -d '\r' <"$work/stderr" | awk '
+  $1 == "box" && $2 == "closed" { closed = $3; boxes++ }
+  $1 == "tick" && closed != "" { if ($3 - closed < 90) { printf "tick %d came %.1f ms after a box\n", $2, $3 - closed; bad = 1 } closed = "" }
+  END { if (boxes < 6) { print boxes " boxes closed"; bad = 1 } exit bad }' >"$work/after_boxes" ||
+  fail "no fresh interval after a box: $(cat "$work/after_boxes")"
 wmctrl -c Form1
 wait_exit
 [ "$code" = 0 ] || fail "exit code $code after close"

@@ -23,7 +23,7 @@ scenario_start() {
     wine "$strelka_faulty"
 }
 # What the program said, the test build's own lines left out, on one line.
-said() { tr -d '\r' <"$work/stderr" | grep -v -e '^tick' -e '^client ' | head -c 300 | tr '\n' '|' || true; }
+said() { tr -d '\r' <"$work/stderr" | grep -v -e '^tick' -e '^client ' -e '^box closed' | head -c 300 | tr '\n' '|' || true; }
 # Waits for the program to end, a bounded while; sets `code`.
 ended() {
   poll "$hang_ms" sh -c "! kill -0 $program 2>/dev/null" || return 1
