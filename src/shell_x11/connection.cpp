@@ -153,6 +153,10 @@ Display* OpenDisplay(const std::string& title) {
     throw std::runtime_error("Cannot open the display " + shown + ": its authority file (XAUTHORITY) " +
                              authority + " is a device");
   }
+  // A pipe may be what is not answering: the deadline's line names it too.
+  if (authority != nullptr && stat(authority, &file) == 0 && S_ISFIFO(file.st_mode)) {
+    deadlineLine.Text(" from the display or from its authority file (XAUTHORITY) ").Name(authority).Text(", a pipe");
+  }
   XSetIOErrorHandler(ConnectionLost);
   XSetErrorHandler(ErrorArrived);
   // Xlib writes why a connection was refused (access denied, say) on

@@ -49,6 +49,11 @@ for signal in TERM INT HUP; do
 done
 
 start_desktop
+# A display that answers, and a pipe nobody writes: unasked, the deadline's
+# line names the pipe. It runs beside the other cases.
+start_program env XAUTHORITY="$work/fifo" "$strelka"
+pipe_program=$program pipe_display=$DISPLAY
+mv "$work/stderr" "$work/pipe.stderr"
 started_on "$strelka"
 wait_window >/dev/null
 kill -STOP "$xvfb_pid"
@@ -73,4 +78,10 @@ wait_exit $(((deadline_s + 10) * 1000))
 grep -qx "Application Error: Cannot open the display $silent: no answer within $deadline_s s" "$work/stderr" ||
   fail "a display that never answers: standard error: $(cat "$work/stderr")"
 echo "a display that never answers, unasked: $(cat "$work/stderr"), exit 1"
+program=$pipe_program
+mv "$work/pipe.stderr" "$work/stderr"
+wait_exit $(((deadline_s + 10) * 1000))
+[ "$code" = 1 ] && [ "$(cat "$work/stderr")" = "Application Error: Cannot open the display $pipe_display: no answer within $deadline_s s from the display or from its authority file (XAUTHORITY) $work/fifo, a pipe" ] ||
+  fail "XAUTHORITY a pipe nobody writes, unasked: exit code $code, standard error: $(cat "$work/stderr")"
+echo "XAUTHORITY a pipe nobody writes, unasked: $(cat "$work/stderr"), exit 1"
 echo "unanswering server test passed"
