@@ -11,6 +11,7 @@
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 . "$(dirname "$0")/../harness/wine.sh"
+. "$(dirname "$0")/../harness/sweep.sh"
 strelka_faulty=$1
 caption=$(basename "$strelka_faulty" .exe)
 hang_ms=30000  # a start under Wine takes a second or two; a hang is given up then
@@ -91,19 +92,8 @@ run_refused() {
   echo "$n $mode running"
 }
 
-# A worker: its own desktop (the wineserver is shared), runs FIRST,
-# FIRST + WORKERS, ... of the list.
-if [ -n "${REFUSE_WORKER:-}" ]; then
-  start_desktop
-  mapfile -t cases <"$REFUSE_CASES"
-  for ((i = REFUSE_WORKER - 1; i < ${#cases[@]}; i += REFUSE_WORKERS)); do
-    # shellcheck disable=SC2086
-    run_refused ${cases[i]}
-    kill -KILL "$program" 2>/dev/null || true
-    wait "$program" 2>/dev/null || true
-  done
-  exit 0
-fi
+# A worker has a desktop of its own; the wineserver is shared.
+sweep_worker
 
 start_desktop
 start_wineserver
@@ -123,25 +113,6 @@ read -r total <"$work/count" || fail "no count written"
 stop_desktop
 
 workers=$(nproc)
-for ((n = 1; n <= total; ++n)); do echo "$n once"; echo "$n for-good"; done >"$work/cases"
-# STRELKA_TEST_CASES="9 once,11 for-good" runs those only, to look again.
-[ -z "${STRELKA_TEST_CASES:-}" ] || tr ',' '\n' <<<"$STRELKA_TEST_CASES" >"$work/cases"
-echo "$total allocations of the program's own; $((total * 2)) runs, $workers at a time"
-pids=()
-for ((w = 1; w <= workers; ++w)); do
-  REFUSE_WORKER=$w REFUSE_WORKERS=$workers REFUSE_CASES="$work/cases" bash "$0" "$strelka_faulty" \
-    >"$work/out.$w" 2>"$work/err.$w" &
-  pids+=($!)
-  started+=($!)
-done
-wait "${pids[@]}" || true
-cat "$work"/out.* >"$work/results"
-runs=$(wc -l <"$work/results")
-echo "outcomes:"
-awk '{ $1 = ""; $2 = ""; sub(/^  /, ""); if ($0 ~ /^FAIL/) $0 = "FAIL"; print }' "$work/results" | sort | uniq -c | sort -rn
-if grep -q FAIL "$work/results"; then
-  grep FAIL "$work/results" | sort -n | awk 'NR <= 40' >&2
-  fail "$(grep -c FAIL "$work/results") of $runs runs failed"
-fi
-[ "$runs" = "$(wc -l <"$work/cases")" ] || fail "$runs runs of $(wc -l <"$work/cases") ended: $(cat "$work"/err.* | tail -n 5)"
-echo "Windows refused memory test passed: $runs runs"
+echo "$total allocations of the program's own"
+sweep "$total" "$workers" "$strelka_faulty"
+echo "Windows refused memory test passed: $(wc -l <"$work/results") runs"

@@ -18,6 +18,7 @@
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 . "$(dirname "$0")/../harness/picture.sh"
+. "$(dirname "$0")/../harness/sweep.sh"
 strelka=$1 refusing=$2 scope=$3 workers=${4:-$(($(nproc) * 3))}
 # Thousands of runs, most of them waiting on the program: more at a time
 # than CPUs. A start takes well under a second even so; where the X
@@ -133,19 +134,7 @@ run_refused() {
   fi
 }
 
-# A worker: its own desktop, runs FIRST, FIRST + WORKERS, ... of the list.
-if [ -n "${REFUSE_WORKER:-}" ]; then
-  start_desktop
-  mapfile -t cases <"$REFUSE_CASES"
-  for ((i = REFUSE_WORKER - 1; i < ${#cases[@]}; i += workers)); do
-    # shellcheck disable=SC2086
-    run_refused ${cases[i]}
-    [ -z "${REFUSE_LOGS:-}" ] || cp "$work/refusals" "$REFUSE_LOGS/${cases[i]// /-}" 2>/dev/null || true
-    kill -KILL "$program" 2>/dev/null || true
-    wait "$program" 2>/dev/null || true
-  done
-  exit 0
-fi
+sweep_worker
 
 # The count, from a run of the scenario with nothing refused.
 start_desktop
@@ -163,24 +152,6 @@ read -r total _ <"$work/count"
 [ "$total" -gt 20 ] || fail "only $total allocations counted: is the allocator preloaded?"
 stop_desktop
 
-for ((n = 1; n <= total; ++n)); do echo "$n once"; echo "$n for-good"; done >"$work/cases"
-echo "$total allocations ($scope); $((total * 2)) runs, $workers at a time"
-pids=()
-for ((w = 1; w <= workers; ++w)); do
-  REFUSE_WORKER=$w REFUSE_CASES="$work/cases" bash "$0" "$strelka" "$refusing" "$scope" "$workers" \
-    >"$work/out.$w" 2>"$work/err.$w" &
-  pids+=($!)
-  started+=($!)
-done
-wait "${pids[@]}" || true
-cat "$work"/out.* >"$work/results"
-[ -z "${REFUSE_LOGS:-}" ] || cp "$work/results" "$REFUSE_LOGS/results"
-runs=$(wc -l <"$work/results")
-echo "outcomes:"
-awk '{ $1 = ""; $2 = ""; sub(/^  /, ""); if ($0 ~ /^FAIL/) $0 = "FAIL"; print }' "$work/results" | sort | uniq -c | sort -rn
-if grep -q FAIL "$work/results"; then
-  grep FAIL "$work/results" | sort -n | awk 'NR <= 40' >&2
-  fail "$(grep -c FAIL "$work/results") of $runs runs failed"
-fi
-[ "$runs" = $((total * 2)) ] || fail "$runs runs of $((total * 2)) ended: $(cat "$work"/err.* | tail -n 5)"
-echo "refused memory test passed: $runs runs ($scope), $(grep -c 'X libraries' "$work/results" || true) put down to the X libraries"
+echo "$total allocations ($scope)"
+sweep "$total" "$workers" "$strelka" "$refusing" "$scope" "$workers"
+echo "refused memory test passed: $(wc -l <"$work/results") runs ($scope), $(grep -c 'X libraries' "$work/results" || true) put down to the X libraries"

@@ -1,0 +1,50 @@
+# Memory refused at each allocation in turn, many runs at a time: what the
+# X11 and the Windows sweeps share. Needs base.sh and desktop.sh; the script
+# defines run_refused N MODE, which runs one case and prints "N MODE
+# OUTCOME" or "N MODE FAIL: why" (or "N MODE X libraries: ...").
+
+# In a worker (the script started again by sweep): its own desktop, runs
+# FIRST, FIRST + WORKERS, ... of the cases, then the script ends.
+sweep_worker() {
+  [ -n "${SWEEP_WORKER:-}" ] || return 0
+  start_desktop
+  local i cases
+  mapfile -t cases <"$SWEEP_CASES"
+  for ((i = SWEEP_WORKER - 1; i < ${#cases[@]}; i += SWEEP_WORKERS)); do
+    # shellcheck disable=SC2086
+    run_refused ${cases[i]}
+    [ -z "${REFUSE_LOGS:-}" ] || [ ! -e "$work/refusals" ] || cp "$work/refusals" "$REFUSE_LOGS/${cases[i]// /-}"
+    kill -KILL "$program" 2>/dev/null || true
+    wait "$program" 2>/dev/null || true
+  done
+  exit 0
+}
+
+# Refuses each allocation 1..TOTAL, once and for good, in WORKERS workers
+# (the script again, with ARGS); prints the table of outcomes and fails on
+# any failed run. STRELKA_TEST_CASES="9 once,11 for-good" runs those only,
+# to look again; REFUSE_LOGS=DIR keeps the results and each run's log.
+# Usage: sweep TOTAL WORKERS ARGS...
+sweep() {
+  local total=$1 workers=$2 n w runs pids=()
+  shift 2
+  for ((n = 1; n <= total; ++n)); do echo "$n once"; echo "$n for-good"; done >"$work/cases"
+  [ -z "${STRELKA_TEST_CASES:-}" ] || tr ',' '\n' <<<"$STRELKA_TEST_CASES" >"$work/cases"
+  echo "$(wc -l <"$work/cases") runs, $workers at a time"
+  for ((w = 1; w <= workers; ++w)); do
+    SWEEP_WORKER=$w SWEEP_WORKERS=$workers SWEEP_CASES="$work/cases" bash "$0" "$@" >"$work/out.$w" 2>"$work/err.$w" &
+    pids+=($!)
+    started+=($!)
+  done
+  wait "${pids[@]}" || true
+  cat "$work"/out.* >"$work/results"
+  [ -z "${REFUSE_LOGS:-}" ] || cp "$work/results" "$REFUSE_LOGS/results"
+  runs=$(wc -l <"$work/results")
+  echo "outcomes:"
+  awk '{ $1 = ""; $2 = ""; sub(/^  /, ""); if ($0 ~ /^FAIL/) $0 = "FAIL"; print }' "$work/results" | sort | uniq -c | sort -rn
+  if grep -q FAIL "$work/results"; then
+    grep FAIL "$work/results" | sort -n | awk 'NR <= 40' >&2
+    fail "$(grep -c FAIL "$work/results") of $runs runs failed"
+  fi
+  [ "$runs" = "$(wc -l <"$work/cases")" ] || fail "$runs runs of $(wc -l <"$work/cases") ended: $(cat "$work"/err.* | tail -n 5)"
+}
