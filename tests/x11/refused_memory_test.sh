@@ -64,11 +64,12 @@ first_frame() {
 
 # Says why a run failed, put down to the X libraries where they crashed or
 # asserted, or, with one of their own allocations refused, hung, gave up
-# connecting or called the lost connection's handler; else to the program.
+# connecting or called the lost connection's handler; else (a crash in the
+# program or in the C++ runtime's unwinding for it) to the program.
 failed() {
   local n=$1 mode=$2 why=$3 crash
   crash=$(first_frame crash)
-  if [ -n "$crash" ] && [ "$crash" != program ]; then
+  if [[ $crash == lib[Xx]* ]]; then  # libX11, libXext, libxcb
     echo "$n $mode X libraries: crashed in $crash (${why%%:*})"
   elif [ -z "$crash" ] && [ -n "$(first_frame any)" ] &&
     [[ $why == hang* || $why == *"Lost the connection"* || $why == *"no answer within"* || $why == "closed with 0:"* ]]; then
