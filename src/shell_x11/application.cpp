@@ -375,8 +375,8 @@ void TApplication::Shell::ShowError(const std::exception_ptr& error) {
 
 void TApplication::Shell::PrepareBox() {
   boxOwner = {display, screen, &atoms, window, className, [this](XEvent& event) {
-                Handle(event);
                 try {
+                  Handle(event);
                   FollowEvents();
                 } catch (...) {
                   // Already in the box that reports an error: the picture
