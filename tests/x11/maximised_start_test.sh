@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Started maximised by the desktop (an openbox rule), the window stays
-# maximised: the frame fills the screen and the hands are drawn. Started
+# Started maximised by the desktop (an openbox rule, and a desktop that
+# grants every resize), the window stays maximised: the frame fills the
+# screen and the hands are drawn. Started
 # minimised (iconic), it stays minimised, and closes with 0.
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
@@ -30,6 +31,24 @@ wmctrl -c Form1
 wait_exit
 [ "$code" = 0 ] || fail "exit code $code"
 stop_desktop
+
+# The same under a desktop that grants a maximised window's own resize
+# (openbox ignores it): the program must not ask for its designed size.
+start_display 24
+"$XPROBE" maximising-wm 2>"$work/wm.log" &
+started+=($!)
+wait_managing
+start_program "$strelka"
+client=$(wait_window)
+poll "$hang_ms" sh -c "'$XPROBE' props $client _NET_FRAME_EXTENTS | grep -q CARDINAL" || fail "no borders told"
+sleep 1
+[ "$(geometry "$client")" = "0 0 1280 1024" ] ||
+  fail "maximised by a desktop that grants resizes: the window is at $(geometry "$client"), not 0 0 1280 1024"
+poll "$hang_ms" hand_drawn "root:0,0,300,300" || fail "maximised by a desktop that grants resizes: no hand drawn"
+"$XPROBE" delete "$client"
+wait_exit
+[ "$code" = 0 ] || fail "exit code $code under the maximising desktop"
+stop_display TERM
 
 rule '<iconic>yes</iconic>'
 OPENBOX_CONFIG=$work/rc.xml start_desktop

@@ -180,6 +180,43 @@ int RunGrab(const Args& a) {
   return 0;
 }
 
+// A window manager of the simplest kind that maximises every window it
+// maps (and says so: _NET_WM_STATE, borders of 1 in _NET_FRAME_EXTENTS)
+// and then does what its clients ask: a desktop that honours a maximised
+// window's own resize, as openbox does not.
+int RunMaximisingWm(const Args& /*a*/) {
+  XSelectInput(display, root, SubstructureRedirectMask | SubstructureNotifyMask);
+  XSync(display, False);
+  if (errors > 0) Fail("another window manager runs");
+  const Atom state = AtomOf("_NET_WM_STATE"), extents = AtomOf("_NET_FRAME_EXTENTS"), wmState = AtomOf("WM_STATE");
+  const std::array<long, 2> maximised{static_cast<long>(AtomOf("_NET_WM_STATE_MAXIMIZED_VERT")),
+                                      static_cast<long>(AtomOf("_NET_WM_STATE_MAXIMIZED_HORZ"))};
+  const std::array<long, 4> borders{1, 1, 1, 1};
+  const std::array<long, 2> normal{NormalState, None};
+  const int screen = DefaultScreen(display);
+  for (;;) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == MapRequest) {
+      const Window window = event.xmaprequest.window;
+      XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(maximised.data()), 2);
+      XChangeProperty(display, window, wmState, wmState, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(normal.data()), 2);
+      XMoveResizeWindow(display, window, 0, 0, static_cast<unsigned>(DisplayWidth(display, screen)),
+                        static_cast<unsigned>(DisplayHeight(display, screen)));
+      XMapWindow(display, window);
+      XChangeProperty(display, window, extents, XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(borders.data()), 4);
+    } else if (event.type == ConfigureRequest) {
+      const XConfigureRequestEvent& asked = event.xconfigurerequest;
+      XWindowChanges changes{asked.x, asked.y, asked.width, asked.height, asked.border_width, asked.above, asked.detail};
+      XConfigureWindow(display, asked.window, static_cast<unsigned>(asked.value_mask), &changes);
+    }
+    XFlush(display);
+  }
+}
+
 int RunSendConfigure(const Args& a) {
   const std::string& command = a[0];
   Need(a, command == "send-destroy" ? 2 : 4);
@@ -231,6 +268,7 @@ const TCommand kCommands[] = {
     {"storm", RunStorm},
     {"uncover", RunUncover},
     {"grab", RunGrab},
+    {"maximising-wm", RunMaximisingWm},
     {"send-configure", RunSendConfigure},
     {"send-destroy", RunSendConfigure},
     {"set-extents", RunSetExtents},
