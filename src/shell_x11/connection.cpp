@@ -148,14 +148,15 @@ Display* OpenDisplay(const std::string& title) {
   // and a pipe (XAUTHORITY=<(...)) are fine.
   const char* authority = std::getenv("XAUTHORITY");
   struct stat file {}, none {};
-  if (authority != nullptr && stat(authority, &file) == 0 && S_ISCHR(file.st_mode) &&
-      !(stat("/dev/null", &none) == 0 && none.st_rdev == file.st_rdev)) {
-    throw std::runtime_error("Cannot open the display " + shown + ": its authority file (XAUTHORITY) " +
-                             authority + " is a device");
-  }
-  // A pipe may be what is not answering: the deadline's line names it too.
-  if (authority != nullptr && stat(authority, &file) == 0 && S_ISFIFO(file.st_mode)) {
-    deadlineLine.Text(" from the display or from its authority file (XAUTHORITY) ").Name(authority).Text(", a pipe");
+  if (authority != nullptr && stat(authority, &file) == 0) {
+    if (S_ISCHR(file.st_mode) && !(stat("/dev/null", &none) == 0 && none.st_rdev == file.st_rdev)) {
+      throw std::runtime_error("Cannot open the display " + shown + ": its authority file (XAUTHORITY) " +
+                               authority + " is a device");
+    }
+    // A pipe may be what is not answering: the deadline's line names it too.
+    if (S_ISFIFO(file.st_mode)) {
+      deadlineLine.Text(" from the display or from its authority file (XAUTHORITY) ").Name(authority).Text(", a pipe");
+    }
   }
   XSetIOErrorHandler(ConnectionLost);
   XSetErrorHandler(ErrorArrived);
