@@ -4,8 +4,9 @@
 # the connection and never replies (a stalled ssh -X; here a stopped
 # server's socket), on a server stopped (SIGSTOP) while the window is shown,
 # behind another client's server grab, reading XAUTHORITY from a FIFO nobody
-# writes (a device there is refused at once: the start failure test). Unasked, connecting has a deadline of its own:
-# then exit 1 and the line says why.
+# writes (a device there is refused at once: the start failure test).
+# Unasked, connecting has a deadline of its own: then exit 1, the line says
+# why, and the time it names is the time it took (10 s, not 20).
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 strelka=$1
@@ -21,6 +22,20 @@ ended_by() {
   [ "$code" = 0 ] || fail "$what: exit code $code after SIG$signal: $(cat "$work/stderr")"
   echo "$what: SIG$signal ended it with 0 in $(($(now_ms) - from)) ms"
 }
+# Started with the time it lived kept in FILE (milliseconds), once it ends.
+timed_program() {
+  local file=$1
+  shift
+  start_program bash -c 'from=$(date +%s%N); "${@:2}"; code=$?; echo $((($(date +%s%N) - from) / 1000000)) >"$1"; exit $code' \
+    timed "$file" "$@"
+}
+# The deadline is the time the line says: not before it, nor long after.
+lived_to_the_deadline() {
+  local lived
+  lived=$(cat "$1")
+  [ "$lived" -ge $((deadline_s * 1000)) ] && [ "$lived" -lt $((deadline_s * 1000 + 6000)) ] ||
+    fail "$2: it ended $lived ms after its start, and its line says $deadline_s s"
+}
 started_on() {  # ENV... PROGRAM: started, with the signals a terminal gives
   start_program env --default-signal=INT,HUP "$@"
   sleep 0.3
@@ -34,7 +49,7 @@ silent=$DISPLAY silent_pid=$xvfb_pid xvfb_pid=""
 started+=("$silent_pid")
 kill -STOP "$silent_pid"
 at_exit+=("kill -CONT $silent_pid 2>/dev/null")
-start_program env DISPLAY="$silent" "$strelka"
+timed_program "$work/deadline.ms" env DISPLAY="$silent" "$strelka"
 deadline_program=$program
 mv "$work/stderr" "$work/deadline.stderr"
 for signal in TERM INT HUP; do
@@ -51,7 +66,7 @@ done
 start_desktop
 # A display that answers, and a pipe nobody writes: unasked, the deadline's
 # line names the pipe. It runs beside the other cases.
-start_program env XAUTHORITY="$work/fifo" "$strelka"
+timed_program "$work/pipe.ms" env XAUTHORITY="$work/fifo" "$strelka"
 pipe_program=$program pipe_display=$DISPLAY
 mv "$work/stderr" "$work/pipe.stderr"
 started_on "$strelka"
@@ -77,11 +92,13 @@ wait_exit $(((deadline_s + 10) * 1000))
 [ "$code" = 1 ] || fail "a display that never answers: exit code $code without a signal"
 grep -qx "Application Error: Cannot open the display $silent: no answer within $deadline_s s" "$work/stderr" ||
   fail "a display that never answers: standard error: $(cat "$work/stderr")"
+lived_to_the_deadline "$work/deadline.ms" "a display that never answers"
 echo "a display that never answers, unasked: $(cat "$work/stderr"), exit 1"
 program=$pipe_program
 mv "$work/pipe.stderr" "$work/stderr"
 wait_exit $(((deadline_s + 10) * 1000))
 [ "$code" = 1 ] && [ "$(cat "$work/stderr")" = "Application Error: Cannot open the display $pipe_display: no answer within $deadline_s s from the display or from its authority file (XAUTHORITY) $work/fifo, a pipe" ] ||
   fail "XAUTHORITY a pipe nobody writes, unasked: exit code $code, standard error: $(cat "$work/stderr")"
+lived_to_the_deadline "$work/pipe.ms" "XAUTHORITY a pipe nobody writes"
 echo "XAUTHORITY a pipe nobody writes, unasked: $(cat "$work/stderr"), exit 1"
 echo "unanswering server test passed"
