@@ -3,7 +3,9 @@
  * in turn.
  *   STRELKA_REFUSE_SCOPE  own (default): only the program's own allocations,
  *                         those called from its executable (C++ new: the
- *                         program links libstdc++ in); all: every one.
+ *                         program links libstdc++ in); libs: only the
+ *                         libraries' (the X libraries', libc's); all: every
+ *                         one.
  *   STRELKA_REFUSE_AT     N: the Nth allocation of the scope is refused (1 is
  *                         the first); unset or 0: none, only counted.
  *   STRELKA_REFUSE_MODE   once (default): that one only; for-good: that one
@@ -34,7 +36,7 @@ extern void *__libc_calloc(size_t count, size_t size);
 extern void *__libc_realloc(void *old, size_t size);
 
 static uintptr_t own_low, own_high; /* the executable's mapped range */
-static int own_only = 1, for_good = 0, count_fd = -1;
+static int own_only = 1, libs_only = 0, for_good = 0, count_fd = -1;
 static long refuse_at = 0;
 static volatile sig_atomic_t given_back = 0;
 static long counted = 0;
@@ -87,7 +89,8 @@ static void memory_back(int signal) {
 __attribute__((constructor)) static void start(void) {
   const char *scope = getenv("STRELKA_REFUSE_SCOPE"), *at = getenv("STRELKA_REFUSE_AT");
   const char *mode = getenv("STRELKA_REFUSE_MODE"), *count = getenv("STRELKA_REFUSE_COUNT");
-  own_only = scope == NULL || strcmp(scope, "all") != 0;
+  libs_only = scope != NULL && strcmp(scope, "libs") == 0;
+  own_only = scope == NULL || (strcmp(scope, "all") != 0 && !libs_only);
   for_good = mode != NULL && strcmp(mode, "for-good") == 0;
   refuse_at = at != NULL ? atol(at) : 0;
   if (count != NULL) count_fd = open(count, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -117,7 +120,8 @@ __attribute__((constructor)) static void start(void) {
 /* Whether this allocation, from `caller`, is refused. */
 static int refuses(void *caller) {
   if (inside) return 0;
-  if (own_only && ((uintptr_t)caller < own_low || (uintptr_t)caller >= own_high)) return 0;
+  const int own = (uintptr_t)caller >= own_low && (uintptr_t)caller < own_high;
+  if ((own_only && !own) || (libs_only && own)) return 0;
   const long number = __atomic_add_fetch(&counted, 1, __ATOMIC_RELAXED);
   int refuse = 0;
   if (refuse_at > 0 && !given_back) refuse = number == refuse_at || (for_good && number > refuse_at);

@@ -2,9 +2,12 @@
 # No display to be had: exit 1 at once, with the "Application Error" line on
 # standard error once, and no box tried elsewhere (a zenity on the PATH, as
 # on GNOME desktops, is not started). An authority file that is a device is
-# refused at once, by name, never read until the connect deadline.
+# refused at once, by name, never read until the connect deadline. With
+# every library's memory refused, connecting fails for that reason, in the
+# program's words ("Out of memory", not the system's).
 . "$(dirname "$0")/../harness/base.sh"
-strelka=$1
+. "$(dirname "$0")/../harness/desktop.sh"
+strelka=$1 refusing=$2
 
 mkdir "$work/bin"
 cat >"$work/bin/zenity" <<SCRIPT
@@ -44,4 +47,10 @@ for device in /dev/zero /dev/tty; do
   [ "$code" = 1 ] && [ "$(cat "$work/stderr")" = "Application Error: Cannot open the display :987654: its authority file (XAUTHORITY) $device is a device" ] ||
     fail "XAUTHORITY=$device: exit code $code, standard error: $(cat "$work/stderr")"
 done
-echo "start failure test passed: $said"
+start_display 24
+start_program env LD_PRELOAD="$refusing" STRELKA_REFUSE_SCOPE=libs STRELKA_REFUSE_AT=1 STRELKA_REFUSE_MODE=for-good \
+  "$strelka"
+wait_exit
+[ "$code" = 1 ] && [ "$(cat "$work/stderr")" = "Application Error: Cannot open the display $DISPLAY: Out of memory" ] ||
+  fail "every library's memory refused: exit code $code, standard error: $(cat "$work/stderr")"
+echo "start failure test passed: $said; $(cat "$work/stderr")"
