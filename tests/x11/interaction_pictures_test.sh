@@ -4,9 +4,9 @@
 # (before it draws), the test acts on the stopped window and lets it run one
 # tick, and at the next stop the window must equal, pixel for pixel, what the
 # core draws after as many ticks with the same size changes between them
-# (tools/snapshot). The acts: made lower, then only taller again; only
-# wider; maximised, and restored; a storm of sizes; a random walk of sizes;
-# two covered areas uncovered at once. On a difference the pictures are kept.
+# (tools/snapshot). The acts: two covered areas uncovered at once; made lower, then only taller again; only
+# wider; maximised, and restored; a storm of sizes; narrow, then only
+# wider; a random walk of sizes. On a difference the pictures are kept.
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 . "$(dirname "$0")/../harness/picture.sh"
@@ -58,6 +58,12 @@ done
 sizes=("$(size)@0")
 check "the frame was placed"
 
+# Two areas along the hands' ray, apart, uncovered at once at the designed
+# size, twenty ticks in: each holds discs that no one tick draws again, so
+# each must be shown again.
+"$XPROBE" uncover "$client" 188,140,32,30 226,140,32,30
+two_ticks_then_check "two covered areas were uncovered at once"
+
 "$XPROBE" resize "$client" 475 150
 resized
 two_ticks_then_check "it was made lower"
@@ -95,6 +101,15 @@ two_ticks_then_check "it was made wide and low"
 resized
 two_ticks_then_check "it was made narrower and taller"
 
+# Narrow and tall (a picture of its own), then only wider: the narrow
+# picture has the height but not the width, and must not be reused.
+"$XPROBE" resize "$client" 60 300
+resized
+two_ticks_then_check "it was made narrow"
+"$XPROBE" resize "$client" 475 300
+resized
+two_ticks_then_check "it was made only wider than a narrow picture"
+
 # A random walk of sizes: wide and low, narrow and tall, small, large,
 # maximised and back, in any order. The seed is printed, and
 # STRELKA_TEST_SEED walks the same way again.
@@ -119,10 +134,6 @@ for step in 1 2 3 4 5 6 7 8 9 10; do
     two_ticks_then_check "step $step of the walk (seed $seed): $(size)"
   fi
 done
-
-# Two areas along the hands' ray, apart: both are shown again.
-"$XPROBE" uncover "$client" 188,140,32,30 226,140,32,30
-two_ticks_then_check "two covered areas were uncovered at once"
 
 kill -TERM "$program"
 kill -CONT "$program"
