@@ -243,7 +243,9 @@ void TApplication::Shell::Handle(const XEvent& event) {
   if (event.xany.window != window) return;
   switch (event.type) {
     case ClientMessage:
-      if (event.xclient.message_type == atoms.WmProtocols &&
+      // A close is WM_DELETE_WINDOW in format 32; the same bytes in another
+      // format are not one.
+      if (event.xclient.message_type == atoms.WmProtocols && event.xclient.format == 32 &&
           static_cast<Atom>(event.xclient.data.l[0]) == atoms.WmDeleteWindow) {
         closed = true;
       }

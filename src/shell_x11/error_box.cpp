@@ -259,7 +259,7 @@ bool TBox::Dismisses(XEvent& event) {
     case ButtonRelease:
       return pressed_ && event.xbutton.button == Button1 && OnButton(event.xbutton.x, event.xbutton.y);
     case ClientMessage:
-      return event.xclient.message_type == owner_.Atoms->WmProtocols &&
+      return event.xclient.message_type == owner_.Atoms->WmProtocols && event.xclient.format == 32 &&
              static_cast<Atom>(event.xclient.data.l[0]) == owner_.Atoms->WmDeleteWindow;
     default:
       return false;

@@ -5,7 +5,9 @@
 # killed (SIGKILL), and the window killed with xkill, ten times each; and the
 # server killed 0 to 99 ms into start-up, forty times, where the one line
 # may also say that the display could not be opened, and no shared-memory
-# segment may be left behind.
+# segment may be left behind. The window destroyed by another client, then
+# the server gone before the program has looked again, is a lost display
+# too (as when a Wayland compositor ends), never a close.
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 strelka=$1 strelka_faulty=$2 rounds=${3:-10}
@@ -28,6 +30,19 @@ for ((round = 1; round <= rounds; ++round)); do
       fail "round $round, $way: standard error: $(cat "$work/stderr")"
   done
 done
+# Stopped, its window destroyed and its server killed, then let go: the
+# destruction comes first, the connection's end right after it.
+start_desktop
+start_program "$strelka"
+client=$(wait_window)
+kill -STOP "$program"
+xdotool windowclose "$client"
+stop_display KILL
+kill -CONT "$program"
+wait_exit 10000
+stop_desktop
+[ "$code" = 1 ] && [ "$(cat "$work/stderr")" = "$(basename "$strelka"): Lost the connection to the display $DISPLAY" ] ||
+  fail "the window destroyed, then the server killed: exit code $code, standard error: $(cat "$work/stderr")"
 # The display dies just after the program has made its first shared
 # segment, before the server has it: the segment does not outlive the
 # program.

@@ -3,7 +3,9 @@
 # the window manager can know: a synthetic ConfigureNotify of 16000 x 16000
 # does not size the picture (no gigabyte allocated, the window as it was);
 # _NET_FRAME_EXTENTS of -8000 set before any window manager does does not
-# resize the window; a synthetic DestroyNotify does not end the program.
+# resize the window; a synthetic DestroyNotify does not end the program;
+# WM_PROTOCOLS other than WM_DELETE_WINDOW (WM_TAKE_FOCUS), or
+# WM_DELETE_WINDOW in a format other than 32, is not a close.
 # With no window manager, the window stays 477 x 325 at (387, 212) and goes
 # on drawing; a real close still ends it with 0.
 . "$(dirname "$0")/../harness/base.sh"
@@ -29,6 +31,12 @@ as_designed "a synthetic ConfigureNotify of 16000 x 16000"
 as_designed "_NET_FRAME_EXTENTS of -8000 before a window manager's"
 "$XPROBE" send-destroy "$client"
 as_designed "a synthetic DestroyNotify"
+"$XPROBE" protocol "$client" WM_TAKE_FOCUS 32
+as_designed "WM_TAKE_FOCUS"
+for format in 8 16; do
+  "$XPROBE" protocol "$client" WM_DELETE_WINDOW $format
+  as_designed "WM_DELETE_WINDOW in format $format"
+done
 animates "$client" || fail "the window no longer draws"
 "$XPROBE" delete "$client"
 wait_exit

@@ -63,16 +63,28 @@ void WaitGeometry(Window window, int width, int height) {
 
 namespace {
 
+// WM_PROTOCOLS with one protocol, as a window manager sends it ("delete":
+// WM_DELETE_WINDOW, format 32), or any protocol in any format, as any
+// client may.
 int RunDelete(const Args& a) {
-  Need(a, 2);
+  const bool any = a[0] == "protocol";
+  Need(a, any ? 4 : 2);
   const Window window = ParseWindow(a[1].c_str());
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;
   event.xclient.message_type = AtomOf("WM_PROTOCOLS");
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(AtomOf("WM_DELETE_WINDOW"));
-  event.xclient.data.l[1] = CurrentTime;
+  event.xclient.format = any ? std::atoi(a[3].c_str()) : 32;
+  const long protocol = static_cast<long>(AtomOf(any ? a[2].c_str() : "WM_DELETE_WINDOW"));
+  if (event.xclient.format == 8) {
+    for (int i = 0; i < 4; ++i) event.xclient.data.b[i] = static_cast<char>(protocol >> (8 * i));
+  } else if (event.xclient.format == 16) {
+    event.xclient.data.s[0] = static_cast<short>(protocol);
+    event.xclient.data.s[1] = static_cast<short>(protocol >> 16);
+  } else {
+    event.xclient.data.l[0] = protocol;
+    event.xclient.data.l[1] = CurrentTime;
+  }
   XSendEvent(display, window, False, NoEventMask, &event);
   XSync(display, False);
   return 0;
@@ -260,6 +272,7 @@ int RunFreeGcs(const Args& a) {
 
 const TCommand kCommands[] = {
     {"delete", RunDelete},
+    {"protocol", RunDelete},
     {"key", RunKey},
     {"click", RunClick},
     {"drag", RunDrag},

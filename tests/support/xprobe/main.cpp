@@ -42,6 +42,10 @@
 //                              first one, and keeps shown, expected and diff
 //                              pictures in DIR
 //   delete WINDOW              WM_DELETE_WINDOW, as a window manager sends it
+//   protocol WINDOW ATOM FORMAT
+//                              WM_PROTOCOLS with that protocol, in format 8,
+//                              16 or 32 (the atom's bytes as the format
+//                              packs them), as any client may send it
 //   key WINDOW KEY...          gives the window the focus, then presses and
 //                              releases each key (keysym names), as a
 //                              keyboard does (XTest)
