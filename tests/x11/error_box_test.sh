@@ -6,9 +6,10 @@
 # box) and the main window keeps its picture, repainting what the box
 # uncovers. Each documented way closes one box: Return, keypad Enter,
 # Space, Escape, a click on OK, the window manager's close, and another
-# client destroying the box (as good as answered); other keys and
-# clicks (on the box away from the button, a press on OK let go elsewhere)
-# do not. The hands of a failed tick are not lost, and the ticks go on.
+# client destroying the box (as good as answered, and nothing said); other
+# keys and clicks (on the box away from the button, a press on OK let go
+# elsewhere or the other way round) do not. Its message is centred on its
+# icon; it keeps its size. The hands of a failed tick are not lost, and the ticks go on.
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 . "$(dirname "$0")/../harness/picture.sh"
@@ -40,10 +41,24 @@ read -r _ button_x button_y button_w button_h < <(grep '^button ' "$work/parts")
 read -r _ _ box_w _ < <(geometry "$box")
 [ "$text_x" -gt $((icon_x + 32)) ] && [ "$text_y" -ge "$icon_y" ] && [ $((text_y + text_h)) -le $((icon_y + 32)) ] ||
   fail "the message is not beside the icon: $(tr '\n' ';' <"$work/parts")"
+# The message's line centred on the icon, to the pixel (its font's rows
+# above and below the baseline, against the icon's 32).
+read -r _ baseline ascent descent < <(grep '^line ' "$work/parts")
+off_centre=$((2 * baseline + descent - ascent - 2 * icon_y - 32))
+[ "$off_centre" -ge -1 ] && [ "$off_centre" -le 1 ] ||
+  fail "the message's line (baseline $baseline, $ascent above, $descent below) is not centred on the icon at $icon_y"
 [ "$button_y" -gt $((icon_y + 32)) ] && [ $((button_x + button_w / 2)) = $((box_w / 2)) ] ||
   fail "the button is not centred below: $(tr '\n' ';' <"$work/parts") in a box $box_w wide"
 [ "$ok_x" -gt "$button_x" ] && [ $((ok_x + ok_w)) -lt $((button_x + button_w)) ] && [ "$ok_y" -gt "$button_y" ] &&
   [ $((ok_y + ok_h)) -lt $((button_y + button_h)) ] || fail "OK is not inside the button: $(tr '\n' ';' <"$work/parts")"
+
+# Of a fixed size, as the desktop reads it and as it answers a resize.
+read -r _ _ box_w box_h < <(geometry "$box")
+grep -q "^WM_NORMAL_HINTS .* min ${box_w}x$box_h max ${box_w}x$box_h" "$work/box.props" ||
+  fail "the box is not of a fixed size ${box_w}x$box_h: $(grep WM_NORMAL_HINTS "$work/box.props")"
+xdotool windowsize "$box" $((box_w + 100)) $((box_h + 50))
+sleep 0.5
+[ "$(geometry "$box" | cut -d' ' -f3-)" = "$box_w $box_h" ] || fail "the box was resized to $(geometry "$box")"
 
 # Centred on the main window: the box's frame where the box asked, its
 # client area's size centred on the main window's.
@@ -76,9 +91,10 @@ for way in Return KP_Enter space Escape click close destroyed; do
   "$XPROBE" click "$box" $((icon_x + 16)) $((icon_y + 16))
   "$XPROBE" click "$box" $(button_centre) 3
   "$XPROBE" drag "$box" $(button_centre) $((icon_x + 16)) $((icon_y + 16))
+  "$XPROBE" drag "$box" $((icon_x + 16)) $((icon_y + 16)) $(button_centre)
   sleep 0.5
   [ "$(boxes)" = 1 ] && [ "$(ticks)" = "$at" ] ||
-    fail "the keys a and Tab, a click on the icon, a right click on OK or a press on OK let go on the icon closed the box"
+    fail "the keys a and Tab, a click on the icon, a right click on OK, or a press on OK let go on the icon or the other way round closed the box"
   case $way in
     click) "$XPROBE" click "$box" $(button_centre) ;;
     close) wmctrl -i -c "$box" ;;
@@ -98,6 +114,10 @@ poll "$hang_ms" sh -c "[ \$(grep -c '^tick' '$work/stderr') -ge 18 ]" || fail "t
 wmctrl -c Form1
 wait_exit
 [ "$code" = 0 ] || fail "exit code $code after close"
+# Nothing said but the boxes' message (no X error, a box destroyed by
+# another client included).
+grep -v -e '^tick ' -e "^$caption: Out of memory$" "$work/stderr" >"$work/said" || true
+[ ! -s "$work/said" ] || fail "standard error: $(cat "$work/said")"
 
 # A message too long for one line: wrapped at spaces within the box's text
 # width (420 pixels, 60 characters of its 7-pixel font), each line where

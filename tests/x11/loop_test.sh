@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The whole loop, on a display with no window manager and with a logged
 # stand-in for the error box: ticks arrive, a failing tick opens one box
-# while ticks are held, and signals end the program with 0.
+# while ticks are held, and signals end the program with 0. The box is
+# answered quickly, within 40 ms: the next tick comes a whole interval after
+# it closes, not at the old rhythm (60 ms after).
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 strelka_logged_box=$1
@@ -23,7 +25,7 @@ check_log() {
 start_display 24
 for signal in TERM INT HUP; do
   # Background jobs of a script start with SIGINT ignored; a terminal gives the default.
-  start_program env --default-signal=INT,HUP STRELKA_TEST_FAIL_TICKS=3 STRELKA_TEST_BOX_MS=500 "$strelka_logged_box"
+  start_program env --default-signal=INT,HUP STRELKA_TEST_FAIL_TICKS=3 STRELKA_TEST_BOX_MS=40 "$strelka_logged_box"
   poll "$hang_ms" sh -c "grep -q '^tick 6 ' $work/stderr" || fail "ticks did not go on: $(cat "$work/stderr")"
   kill -s "$signal" "$program"
   wait_exit

@@ -8,8 +8,9 @@
 namespace probe {
 
 // The text as the error box's font draws it, black on `background`, cut
-// to its ink.
-Picture TextPicture(Window like, const std::string& text, std::uint32_t background) {
+// to its ink; `line`, if given, gets where the ink stands on its line: the
+// rows from the ink's top to the baseline, the font's ascent and descent.
+Picture TextPicture(Window like, const std::string& text, std::uint32_t background, TextLine* line) {
   constexpr std::array fonts{"-misc-fixed-medium-r-normal--13-120-75-75-c-70-iso10646-1",
                              "-*-*-medium-r-normal--13-*-*-*-*-*-iso10646-1", "fixed"};
   XFontStruct* font = nullptr;
@@ -58,6 +59,7 @@ Picture TextPicture(Window like, const std::string& text, std::uint32_t backgrou
   XFreePixmap(display, pixmap);
   XFreeFont(display, font);
   if (right < 0) Fail("the font draws no ink for " + text);
+  if (line != nullptr) *line = {2 + font->ascent - top, font->ascent, font->descent};
   Picture cut{right - left + 1, bottom - top + 1, {}};
   for (int y = top; y <= bottom; ++y) {
     for (int x = left; x <= right; ++x) cut.Pixels.push_back(drawn.At(x, y));
@@ -124,9 +126,11 @@ void Box(Window box, const std::string& message) {
   const Picture shown = Shot(ParseTarget(Hex(box).c_str()));
   const auto icon = Locate(shown, IconOn(XpmPicture(ERRORICON_xpm), 0xF0F0F0));
   std::printf("icon %s\n", icon ? (std::to_string(icon->first) + " " + std::to_string(icon->second)).c_str() : "none");
-  const Picture text = TextPicture(box, message, 0xF0F0F0);
+  TextLine line;
+  const Picture text = TextPicture(box, message, 0xF0F0F0, &line);
   const auto at = Locate(shown, text);
   std::printf("text %s\n", at ? Text({at->first, at->second, text.Width, text.Height}).c_str() : "none");
+  if (at) std::printf("line %d %d %d\n", at->second + line.InkToBaseline, line.Ascent, line.Descent);
   const Picture ok = TextPicture(box, "OK", 0xE1E1E1);
   const auto okAt = Locate(shown, ok);
   std::printf("ok %s\n", okAt ? Text({okAt->first, okAt->second, ok.Width, ok.Height}).c_str() : "none");

@@ -72,7 +72,10 @@
 //   box WINDOW MESSAGE         the error box's parts, found in its pixels:
 //                              "icon X Y" (the error icon, exactly), "text X Y
 //                              W H" (the message, as the box's font draws
-//                              it), "ok X Y W H", "button X Y W H" (the frame
+//                              it, by its ink), "line BASELINE ASCENT
+//                              DESCENT" (the message's line: its baseline's
+//                              row and its font's rows above and below it),
+//                              "ok X Y W H", "button X Y W H" (the frame
 //                              around OK); "none" for a part not found
 #include "probe.h"
 

@@ -151,9 +151,13 @@ struct Glyphs {
   Font Id = None;
   int Ascent = 0;
 };
+// Where text's ink stands on its line.
+struct TextLine {
+  int InkToBaseline = 0, Ascent = 0, Descent = 0;
+};
 // The text as the error box's font draws it, black on `background`, cut
-// to its ink.
-Picture TextPicture(Window like, const std::string& text, std::uint32_t background);
+// to its ink; `line`, if given, gets where the ink stands on its line.
+Picture TextPicture(Window like, const std::string& text, std::uint32_t background, TextLine* line = nullptr);
 Picture IconOn(const TBitmap& icon, std::uint32_t background);
 // The button's frame: from beside its label, across the face to the first
 // pixel that is not face, on a row above the label and a column left of it.
