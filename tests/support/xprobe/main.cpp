@@ -26,6 +26,7 @@
 //   props WINDOW [NAME...]     its properties, typed: one "NAME TYPE VALUE..."
 //                              line each (strings quoted, atoms named, WM_HINTS
 //                              and WM_NORMAL_HINTS by field)
+//   raw WINDOW NAME            a text property's bytes as they are (format 8)
 //   title WINDOW               WM_NAME as Xlib's own reader decodes it (in a
 //                              UTF-8 locale), whatever its type
 //   icon WINDOW [FILE.png...]  _NET_WM_ICON's sizes, and its pictures against

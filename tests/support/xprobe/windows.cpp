@@ -340,8 +340,17 @@ int RunTitle(const Args& a) {
   return 0;
 }
 
+int RunRaw(const Args& a) {
+  Need(a, 3);
+  const Property p = Read(ParseWindow(a[1].c_str()), AtomOf(a[2].c_str()));
+  if (!p.Present() || p.Format != 8) Fail("no text property " + a[2] + " on " + a[1]);
+  std::fwrite(p.Bytes.data(), 1, p.Bytes.size(), stdout);
+  return 0;
+}
+
 const TCommand kCommands[] = {
     {"ping", RunPing},
+    {"raw", RunRaw},
     {"wm-ready", RunWmReady},
     {"find", RunFind},
     {"wait", RunFind},
