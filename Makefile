@@ -64,14 +64,16 @@ dist:
 	scripts/install-deps package
 	scripts/dist
 
-# The package installed, used and removed by the package test; and the
-# packages built the same way in a fresh clone and from the release tarball.
+# The package installed, used and removed by the package test; the
+# packages built the same way in a fresh clone and from the release
+# tarball; and built in a minimal Debian with only its Build-Depends.
 test-package: package
 	scripts/install-deps test
 	cmake --preset dev -DSTRELKA_WERROR=$(WERROR)
 	cmake --build --preset dev
 	ctest --test-dir build/dev -L package --output-on-failure
 	scripts/debian-source-test
+	scripts/clean-build-test
 
 # The Windows programs as users get them: a zip each for 32-bit and 64-bit
 # Windows, strelka.exe with README.txt and LICENSE.txt, in build/package/.

@@ -5,8 +5,8 @@
 # 10 s, with 0 once shown and closed, or with 1 and its report; never a
 # hang or an abort. Then, running with hardly any room
 # left, a maximised window finds no memory for its picture: the error box
-# says so (not a silent blank window), and the program goes on and closes
-# with 0.
+# says so (not a silent blank window) and nothing else is said (no X
+# error), and the program goes on and closes with 0.
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 strelka=$1
@@ -65,7 +65,10 @@ size_kb=$(awk '/^VmSize:/ {print $2}' "/proc/$program/status")
 prlimit --pid "$program" --as=$(((size_kb + 1024) * 1024)):
 wmctrl -r Form1 -b add,maximized_vert,maximized_horz
 dismiss "$(wait_named "$caption")"
-grep -q "^$caption: Out of memory$" "$work/stderr" || fail "standard error: $(cat "$work/stderr")"
+# The box's line, and nothing else: no X error from a picture that could
+# not be had.
+grep -q "^$caption: Out of memory$" "$work/stderr" && ! grep -qv "^$caption: Out of memory$" "$work/stderr" ||
+  fail "standard error: $(cat "$work/stderr")"
 prlimit --pid "$program" --as=unlimited:
 wmctrl -c Form1
 wait_exit
