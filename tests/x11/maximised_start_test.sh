@@ -32,23 +32,31 @@ wait_exit
 [ "$code" = 0 ] || fail "exit code $code"
 stop_desktop
 
-# The same under a desktop that grants a maximised window's own resize
-# (openbox ignores it): the program must not ask for its designed size.
-start_display 24
-"$XPROBE" maximising-wm 2>"$work/wm.log" &
-started+=($!)
-wait_managing
-start_program "$strelka"
-client=$(wait_window)
-poll "$hang_ms" sh -c "'$XPROBE' props $client _NET_FRAME_EXTENTS | grep -q CARDINAL" || fail "no borders told"
-sleep 1
-[ "$(geometry "$client")" = "0 0 1280 1024" ] ||
-  fail "maximised by a desktop that grants resizes: the window is at $(geometry "$client"), not 0 0 1280 1024"
-poll "$hang_ms" hand_drawn "root:0,0,300,300" || fail "maximised by a desktop that grants resizes: no hand drawn"
-"$XPROBE" delete "$client"
-wait_exit
-[ "$code" = 0 ] || fail "exit code $code under the maximising desktop"
-stop_display TERM
+# The same under desktops that grant a maximised window's own resize
+# (openbox ignores it): the program must not ask for its designed size,
+# whether the borders come before the new size with the state maximised
+# (only the state tells), or after it with no state (a tiling desktop: only
+# the new size tells), or the size and state first.
+for order in "" state-first tiling; do
+  start_display 24
+  "$XPROBE" maximising-wm $order 2>"$work/wm.log" &
+  wm=$!
+  started+=($wm)
+  wait_managing
+  start_program "$strelka"
+  client=$(wait_window)
+  poll "$hang_ms" sh -c "'$XPROBE' props $client _NET_FRAME_EXTENTS | grep -q CARDINAL" || fail "no borders told"
+  sleep 1
+  [ "$(geometry "$client")" = "0 0 1280 1024" ] ||
+    fail "maximised by a desktop that grants resizes (${order:-size and state first}): the window is at $(geometry "$client"), not 0 0 1280 1024"
+  poll "$hang_ms" hand_drawn "root:0,0,300,300" || fail "maximised by a desktop that grants resizes (${order:-size and state first}): no hand drawn"
+  "$XPROBE" delete "$client"
+  wait_exit
+  [ "$code" = 0 ] || fail "exit code $code under the maximising desktop (${order:-size and state first})"
+  kill "$wm"
+  wait "$wm" 2>/dev/null || true
+  stop_display TERM
+done
 
 rule '<iconic>yes</iconic>'
 OPENBOX_CONFIG=$work/rc.xml start_desktop

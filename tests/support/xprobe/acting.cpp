@@ -193,10 +193,17 @@ int RunGrab(const Args& a) {
 }
 
 // A window manager of the simplest kind that maximises every window it
-// maps (and says so: _NET_WM_STATE, borders of 1 in _NET_FRAME_EXTENTS)
-// and then does what its clients ask: a desktop that honours a maximised
-// window's own resize, as openbox does not.
-int RunMaximisingWm(const Args& /*a*/) {
+// maps, then does what its clients ask: a desktop that honours a maximised
+// window's own resize, as openbox does not. Each window is told borders of
+// 1 (_NET_FRAME_EXTENTS). How it tells the rest, in which order:
+//   (default)    _NET_WM_STATE maximised, the size, the map, the borders
+//   state-first  _NET_WM_STATE maximised and the borders, the map, then the
+//                size (the borders come before any new size)
+//   tiling       the size, the map, the borders, and no _NET_WM_STATE (a
+//                tiling desktop sizes windows without saying maximised)
+int RunMaximisingWm(const Args& a) {
+  const std::string order = a.size() > 1 ? a[1] : "";
+  if (!order.empty() && order != "state-first" && order != "tiling") throw Usage{};
   XSelectInput(display, root, SubstructureRedirectMask | SubstructureNotifyMask);
   XSync(display, False);
   if (errors > 0) Fail("another window manager runs");
@@ -211,15 +218,31 @@ int RunMaximisingWm(const Args& /*a*/) {
     XNextEvent(display, &event);
     if (event.type == MapRequest) {
       const Window window = event.xmaprequest.window;
-      XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(maximised.data()), 2);
+      const auto tellState = [&] {
+        XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(maximised.data()), 2);
+      };
+      const auto tellBorders = [&] {
+        XChangeProperty(display, window, extents, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(borders.data()), 4);
+      };
+      const auto maximise = [&] {
+        XMoveResizeWindow(display, window, 0, 0, static_cast<unsigned>(DisplayWidth(display, screen)),
+                          static_cast<unsigned>(DisplayHeight(display, screen)));
+      };
       XChangeProperty(display, window, wmState, wmState, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(normal.data()), 2);
-      XMoveResizeWindow(display, window, 0, 0, static_cast<unsigned>(DisplayWidth(display, screen)),
-                        static_cast<unsigned>(DisplayHeight(display, screen)));
-      XMapWindow(display, window);
-      XChangeProperty(display, window, extents, XA_CARDINAL, 32, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(borders.data()), 4);
+      if (order == "state-first") {
+        tellState();
+        tellBorders();
+        XMapWindow(display, window);
+        maximise();
+      } else {
+        if (order.empty()) tellState();
+        maximise();
+        XMapWindow(display, window);
+        tellBorders();
+      }
     } else if (event.type == ConfigureRequest) {
       const XConfigureRequestEvent& asked = event.xconfigurerequest;
       XWindowChanges changes{asked.x, asked.y, asked.width, asked.height, asked.border_width, asked.above, asked.detail};

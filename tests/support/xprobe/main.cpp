@@ -58,10 +58,13 @@
 //                              260 x 260), ending at W x H
 //   uncover WINDOW X,Y,W,H...  covers those areas of the window with windows
 //                              of the probe's own, then uncovers them at once
-//   maximising-wm              runs as a window manager that maximises each
+//   maximising-wm [ORDER]      runs as a window manager that maximises each
 //                              window it maps (borders of 1 in
 //                              _NET_FRAME_EXTENTS) and grants every
-//                              configure request, until it is killed
+//                              configure request, until it is killed; ORDER
+//                              state-first tells the state and borders
+//                              before the size, tiling gives the size with
+//                              no _NET_WM_STATE (acting.cpp says more)
 //   grab MS                    holds a server grab for MS milliseconds: no
 //                              other client is served meanwhile
 //   send-configure WINDOW W H  a synthetic ConfigureNotify of that size, as
