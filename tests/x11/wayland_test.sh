@@ -4,6 +4,17 @@
 # program with 0 and nothing said; the compositor ending (it destroys the X
 # windows before the connection drops) is a lost display: exit 1 and the
 # one line, not a close.
+# The compositor meets no other X server: the test runs in a network
+# namespace of its own (abstract sockets are per network namespace) with a
+# /tmp of its own (sockets' files and display locks): an X server started
+# with -displayfd takes no lock file, and weston's Xwayland would otherwise
+# pick a display one of them holds.
+if [ -z "${STRELKA_OWN_NETWORK:-}" ]; then
+  own=(unshare --net --mount --propagation private)
+  [ "$(id -u)" = 0 ] || own=(unshare --user --map-root-user --net --mount --propagation private)
+  exec env STRELKA_OWN_NETWORK=1 "${own[@]}" bash -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp && mkdir -m 1777 /tmp/.X11-unix && exec bash "$@"' own "$0" "$@" ||
+    { echo "FAIL: cannot make a network and mount namespace of its own" >&2; exit 1; }
+fi
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 . "$(dirname "$0")/../harness/picture.sh"
@@ -18,7 +29,7 @@ start_compositor() {
   : >"$work/weston.log"
   take_display_lock
   weston --backend=headless-backend.so --xwayland --socket="strelka-$BASHPID" --idle-time=0 \
-    --log="$work/weston.log" {display_lock}>&- >/dev/null 2>&1 &
+    --log="$work/weston.log" {display_lock}>&- >"$work/weston.out" 2>&1 &
   weston_pid=$!
   started+=("$weston_pid")
   listening() { grep -q 'xserver listening on display' "$work/weston.log" || ! kill -0 "$weston_pid" 2>/dev/null; }
