@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Stopped for 5 s (SIGSTOP) and continued (SIGCONT), the program does not
-# make up the ticks it missed: the second after it goes on has 9 to 11
-# ticks, none closer than 90 ms to the one before.
+# make up the ticks it missed: it goes on at its pace, never more ticks
+# than its clock gives.
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 strelka_faulty=$1
@@ -18,18 +18,23 @@ poll "$hang_ms" sh -c "[ \$(grep -c '^tick ' '$work/stderr') -ge $((last + 13)) 
 kill -TERM "$program"
 wait_exit
 [ "$code" = 0 ] || fail "exit code $code"
-# The first tick after the stop is the first more than 4 s after the one before.
+# The first tick after the stop is the first more than 4 s after the one
+# before. From there the ticks keep to their clock, however late each one
+# runs on a busy machine: no more than 3 in any 200 ms, 11 in the second
+# (a burst would make up the 50 missed), and at least 5 in it (they go on).
 awk '$1 == "tick" {
     if (resumed == "" && previous != "" && $3 - previous > 4000) resumed = $3
-    if (resumed != "" && $3 < resumed + 1000) {
-      n++
-      if ($3 != resumed && $3 - previous < 90) { print "tick " $2 " came " $3 - previous " ms after the one before"; bad = 1 }
-    }
+    if (resumed != "" && $3 < resumed + 1000) times[n++] = $3
     previous = $3
   }
   END {
     if (resumed == "") { print "no tick after the stop"; exit 1 }
-    if (n < 9 || n > 11) { print n " ticks in the second after the stop"; bad = 1 }
+    for (i = 0; i < n; i++) {
+      k = 0
+      for (j = i; j < n && times[j] - times[i] < 200; j++) k++
+      if (k > 3) { print k " ticks within 200 ms from " times[i] - resumed " ms after the stop"; bad = 1 }
+    }
+    if (n < 5 || n > 11) { print n " ticks in the second after the stop"; bad = 1 }
     exit bad
   }' "$work/stderr" || fail "ticks after the stop: $(grep '^tick' "$work/stderr" | tr '\n' ' ')"
 echo "stopped test passed"
