@@ -73,6 +73,12 @@
 //   set-extents WINDOW L R T B _NET_FRAME_EXTENTS as another client may set it
 //   free-gcs WINDOW            frees every GC of the window's client, as any
 //                              client can (resource ids are not guarded)
+//   fuzz PID SEED MS           for MS milliseconds, random synthetic events of
+//                              every core type to the windows of the program
+//                              with that _NET_WM_PID, and random properties
+//                              set and deleted on its main window, from SEED
+//                              (fuzz.cpp says which; never the close a window
+//                              manager sends)
 //   box WINDOW MESSAGE         the error box's parts, found in its pixels:
 //                              "icon X Y" (the error icon, exactly), "text X Y
 //                              W H" (the message, as the box's font draws
@@ -141,7 +147,7 @@ namespace {
 
 int Run(const Args& a) {
   Need(a, 1);
-  for (const auto& part : {WindowCommands(), PictureCommands(), ActingCommands(), BoxCommands()}) {
+  for (const auto& part : {WindowCommands(), PictureCommands(), ActingCommands(), BoxCommands(), FuzzCommands()}) {
     for (const TCommand& command : part) {
       if (a[0] == command.Name) return command.Run(a);
     }

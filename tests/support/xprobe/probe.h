@@ -169,4 +169,7 @@ TBitmap XpmPicture(const char* const* design);
 void Box(Window box, const std::string& message);
 std::span<const TCommand> BoxCommands();
 
+// --- Another client at its worst (fuzz.cpp) ---
+std::span<const TCommand> FuzzCommands();
+
 }  // namespace probe
