@@ -1,14 +1,16 @@
-// The X11 shell, on plain Xlib: answers the command line, makes the main
-// form's window, runs the message loop on the main thread (one connection,
-// one poll), delivers its timers' ticks and shows the error boxes.
+// The X11 shell, on libxcb: answers the command line, makes the main form's
+// window, runs the message loop on the main thread (one connection, one
+// poll, never a wait inside libxcb), delivers its timers' ticks and shows
+// the error boxes.
 // Supported: any X server (Xwayland included), with or without a window
 // manager; true-colour screens of 15 to 32 bits a pixel; MIT-SHM where the
-// server can share our memory and a segment can be had, XPutImage where
-// not.
+// server can share our memory and a segment can be had, the pixels sent
+// where not.
 // Not supported: more than one form (a second is refused); screens of fewer
 // than 15 bits (start-up says so).
 
 #include <unistd.h>
+#include <xcb/shm.h>
 
 #include <algorithm>
 #include <array>
@@ -23,10 +25,11 @@
 #include <string_view>
 
 #include "shell_x11/connection.h"
+#include "shell_x11/display.h"
 #include "shell_x11/error_box.h"
 #include "shell_x11/line.h"
 #include "shell_x11/picture.h"
-#include "shell_x11/text.h"
+#include "shell_x11/process.h"
 #include "shell_x11/window.h"
 #include "toolkit/application.h"
 #include "toolkit/error_message.h"
@@ -47,6 +50,14 @@ std::string ProgramName() {
   return ProgramTitle({path.data(), static_cast<std::size_t>(length)});
 }
 
+template <class Event>
+const Event& As(const xcb_generic_event_t& event) {
+  return reinterpret_cast<const Event&>(event);
+}
+
+// Sent by another client (any may send any event), not by the server.
+bool Synthetic(const xcb_generic_event_t& event) { return (event.response_type & 0x80) != 0; }
+
 }  // namespace
 
 struct TApplication::Shell {
@@ -54,16 +65,18 @@ struct TApplication::Shell {
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
   ~Shell() {
-    if (display == nullptr) return;
+    if (connection == nullptr) return;
     picture.reset();
-    if (window != None) XDestroyWindow(display, window);
+    if (window != 0) xcb_destroy_window(connection, window);
     form.reset();
-    XCloseDisplay(display);
+    xcb_disconnect(connection);
   }
 
   void MakeWindow(TForm& design);
+  void Show();
   void Loop();
-  void Handle(const XEvent& event);
+  void Drain();
+  void Handle(const xcb_generic_event_t& event);
   void WindowGone();
   void FollowEvents();
   void Follow(int width, int height);
@@ -77,20 +90,24 @@ struct TApplication::Shell {
     Present({&all, 1});
   }
 
-  Display* display = nullptr;
-  int screen = 0;
+  xcb_connection_t* connection = nullptr;
+  const xcb_screen_t* screen = nullptr;
   TAtoms atoms{};
+  bool sharing = false;  // the server offers MIT-SHM
+  // What the error boxes need, made with the window: reporting an error
+  // (memory that ran out) needs nothing new.
+  TBoxKit kit;
   std::string className;
   std::unique_ptr<TForm> form;
-  Window window = None;
+  xcb_window_t window = 0;
+  xcb_colormap_t colormap = 0;
   std::unique_ptr<TPicture> picture;
-  // Where a tick's error shows its box: made with the window, so that
-  // reporting an error (memory that ran out) needs nothing new.
   TBoxOwner boxOwner;
   // Draws into the picture's image where the visual stores pixels as the
   // canvas does; otherwise it keeps its own, which the picture converts.
   TRasterCanvas canvas{0, 0};
   TTimerQueue timers{NowMs};
+  TOwned<xcb_generic_event_t> next;  // taken from libxcb's queue, not yet handled
   bool closed = false;
   bool awaitingFrame = false;  // the frame's borders are not yet known
   // Where the window manager last said the window stands, since its frame
@@ -104,6 +121,11 @@ struct TApplication::Shell {
     placeX = x;
     placeY = y;
   }
+  // Where the window is on the screen, for the error box to centre on:
+  // from the server's own word while it has no frame, else from the window
+  // manager's (ICCCM 4.1.5).
+  TPlace place;
+  bool framed = false;
   // What the events drained so far ask for: followed once they are all in,
   // so that a storm of size changes costs one new picture.
   int wantedWidth = 0, wantedHeight = 0;
@@ -120,13 +142,29 @@ TApplication* Application = &application;
 
 void TApplication::Initialize() {
   Title = ProgramName();
-  PrepareProcess();
+  PrepareProcess(Title);
   shell_ = std::make_unique<Shell>();
-  shell_->display = OpenDisplay(Title);
-  shell_->screen = DefaultScreen(shell_->display);
-  shell_->atoms = InternAtoms(shell_->display);
-  shell_->className = Title;
-  startupBox = {shell_->display, shell_->screen, &shell_->atoms, None, Title, {}};
+  Shell& shell = *shell_;
+  const TDisplay display = OpenDisplay();
+  xcb_connection_t* connection = shell.connection = display.Connection;
+  Connected(connection, display.Name);
+  shell.screen = ScreenOf(xcb_get_setup(connection), display.Screen);
+  shell.className = Title;
+  // Everything start-up asks of the server, in two round trips: the
+  // atoms, the shared memory's extension, the box's font and keys; then
+  // the font's measures.
+  xcb_prefetch_extension_data(connection, &xcb_shm_id);
+  TAtomRequests atoms(connection);
+  TBoxKitRequests kit(connection, shell.screen);
+  shell.atoms = atoms.Take();
+  shell.kit = kit.Take(shell.atoms, Title, kOutOfMemory, {Title, "Application Error"});
+  OpeningDone();
+  // Answered by now (later requests have been): no wait inside libxcb.
+  const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection, &xcb_shm_id);
+  CheckConnection(connection);
+  shell.sharing = shm != nullptr && shm->present != 0;
+  if (shell.sharing) SetSharedMemoryErrors(shm->first_error);
+  startupBox = {&shell.kit, 0, nullptr, {}};
 }
 
 void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
@@ -138,9 +176,9 @@ void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
 }
 
 void TApplication::Run() {
-  if (!shell_ || shell_->window == None) return;
-  XMapWindow(shell_->display, shell_->window);
-  shell_->awaitingFrame = true;
+  if (!shell_ || shell_->window == 0) return;
+  shell_->Show();
+  Running();
   shell_->Loop();
 }
 
@@ -182,48 +220,60 @@ int HandleCommandLine(int argc, char** argv) {
 }
 
 void ShowApplicationError(const char* message) {
-  ShowErrorBox(startupBox.Connection != nullptr ? &startupBox : nullptr, "Application Error", message);
+  ShowErrorBox(startupBox.Kit != nullptr ? &startupBox : nullptr, "Application Error", message);
 }
 
 void TApplication::Shell::MakeWindow(TForm& design) {
-  const TVisual visual = ChooseVisual(display, screen);
-  const TPixelFormat format = DescribePixels(visual.Info.red_mask, visual.Info.green_mask, visual.Info.blue_mask,
-                                             visual.Info.depth, visual.BitsPerPixel);
-  {
-    // Only what the shell uses: no pointer or key events, so that a moving
-    // mouse never wakes the program.
-    const TWindowDesign made{design.Left,   design.Top, design.Width,
-                             design.Height, design.Caption, className,
-                             MapPixel(format, PixelOf(design.Color)),
-                             ExposureMask | StructureNotifyMask | PropertyChangeMask,
-                             false};
-    TErrorTrap trap(display);
-    window = ::MakeWindow(display, screen, atoms, visual.Info, made);
-    SetIcon(display, window, atoms, DecodeXpm(MAINICON_xpm));
-    const std::string refused = trap.Sync();
-    if (!refused.empty()) {
-      window = None;
-      throw std::runtime_error("Cannot create the window: " + refused);
-    }
+  const TVisual visual = ChooseVisual(xcb_get_setup(connection), screen);
+  const TPixelFormat format =
+      DescribePixels(visual.RedMask, visual.GreenMask, visual.BlueMask, visual.Depth, visual.BitsPerPixel);
+  TRequests requests(connection, true);
+  if (!visual.Own) {
+    colormap = xcb_generate_id(connection);
+    requests.Add(xcb_create_colormap_checked(connection, XCB_COLORMAP_ALLOC_NONE, colormap, screen->root, visual.Id));
   }
+  // Only what the shell uses: no pointer or key events, so that a moving
+  // mouse never wakes the program.
+  const TWindowDesign made{design.Left,
+                           design.Top,
+                           design.Width,
+                           design.Height,
+                           visual.Id,
+                           visual.Depth,
+                           colormap,
+                           MapPixel(format, PixelOf(design.Color)),
+                           XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE,
+                           false};
+  window = ::MakeWindow(screen, atoms, made, WindowTexts(design.Caption, className), requests);
+  SetIcon(window, atoms, DecodeXpm(MAINICON_xpm), requests);
+  picture = std::make_unique<TPicture>(connection, window, visual, sharing, requests);
+  if (const std::optional<TXError> refused = requests.Wait()) {
+    picture.reset();
+    window = 0;
+    throw std::runtime_error(std::string("Cannot create the window: ") + ErrorText(refused->Code));
+  }
+  place = {design.Left, design.Top, design.Width, design.Height};
   PrepareBox();
-  picture = std::make_unique<TPicture>(display, window, visual.Info, visual.BitsPerPixel);
   Follow(design.Width, design.Height);
   design.Canvas = &canvas;
 }
 
+// Mapped, and seen to be: a window the server would not show leaves
+// nothing to look at or close, so that is start-up's failure.
+void TApplication::Shell::Show() {
+  TRequests map(connection, true);
+  map.Add(xcb_map_window_checked(connection, window));
+  if (const std::optional<TXError> refused = map.Wait()) {
+    throw std::runtime_error(std::string("Cannot show the window: ") + ErrorText(refused->Code));
+  }
+  awaitingFrame = true;
+}
+
 void TApplication::Shell::Loop() {
   while (!closed) {
-    while (!closed && XPending(display) > 0) {
-      XEvent event;
-      XNextEvent(display, &event);
-      try {
-        Handle(event);
-      } catch (...) {
-        ShowError(std::current_exception());  // out of memory for a property
-      }
-    }
-    if (window == None) {
+    Drain();
+    if (closed) break;
+    if (window == 0) {
       WindowGone();
       break;
     }
@@ -234,55 +284,91 @@ void TApplication::Shell::Loop() {
     }
     timers.RunDue([this](TTimer& timer) { Tick(timer); }, [this] { return closed; });
     if (closed) break;
+    // Events libxcb read with a reply meanwhile are handled before any sleep.
+    next.reset(xcb_poll_for_queued_event(connection));
+    if (next) continue;
     const int wait = timers.Wait(1000);
-    WaitForEvents(display, wait < 0 ? 1000 : wait);
+    WaitForServer(connection, wait < 0 ? 1000 : wait);
   }
 }
 
-void TApplication::Shell::Handle(const XEvent& event) {
-  if (event.xany.window != window) return;
-  switch (event.type) {
-    case ClientMessage:
+// Every event the server has sent so far, each handled; the connection's
+// end ends the program.
+void TApplication::Shell::Drain() {
+  while (!closed) {
+    TOwned<xcb_generic_event_t> event(next ? next.release() : xcb_poll_for_event(connection));
+    if (!event) break;
+    try {
+      Handle(*event);
+    } catch (...) {
+      ShowError(std::current_exception());  // out of memory for a property
+    }
+  }
+  CheckConnection(connection);
+}
+
+void TApplication::Shell::Handle(const xcb_generic_event_t& event) {
+  switch (event.response_type & 0x7F) {
+    case 0:
+      ErrorArrived(ErrorOf(As<xcb_generic_error_t>(event)));
+      break;
+    case XCB_CLIENT_MESSAGE: {
       // A close is WM_DELETE_WINDOW in format 32; the same bytes in another
       // format are not one.
-      if (event.xclient.message_type == atoms.WmProtocols && event.xclient.format == 32 &&
-          static_cast<Atom>(event.xclient.data.l[0]) == atoms.WmDeleteWindow) {
+      const auto& message = As<xcb_client_message_event_t>(event);
+      if (message.window == window && message.type == atoms.WmProtocols && message.format == 32 &&
+          message.data.data32[0] == atoms.WmDeleteWindow) {
         closed = true;
       }
       break;
-    case ConfigureNotify:
-      // Sizes come from the server only: a synthetic one (send_event) is a
-      // window manager's word on where the window stands (ICCCM 4.1.5), or
-      // any client's.
-      if (event.xconfigure.send_event != 0) {
-        FollowPlace(event.xconfigure.x, event.xconfigure.y);
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+      const auto& configure = As<xcb_configure_notify_event_t>(event);
+      if (configure.window != window) break;
+      // Sizes come from the server only: a synthetic one is a window
+      // manager's word on where the window stands (ICCCM 4.1.5), or any
+      // client's.
+      if (Synthetic(event)) {
+        FollowPlace(configure.x, configure.y);
+        place.X = configure.x, place.Y = configure.y;
         break;
       }
       // Resized before any borders were told (by the user, under a manager
       // that tells none): a manager that comes later keeps that size.
-      if (event.xconfigure.width != form->Width || event.xconfigure.height != form->Height) awaitingFrame = false;
-      wantedWidth = event.xconfigure.width;
-      wantedHeight = event.xconfigure.height;
+      if (configure.width != form->Width || configure.height != form->Height) awaitingFrame = false;
+      wantedWidth = configure.width;
+      wantedHeight = configure.height;
+      place.Width = configure.width, place.Height = configure.height;
+      if (!framed) place.X = configure.x, place.Y = configure.y;
       break;
-    case ReparentNotify:
+    }
+    case XCB_REPARENT_NOTIFY: {
+      const auto& reparent = As<xcb_reparent_notify_event_t>(event);
+      if (reparent.window != window) break;
       placeKnown = false;  // a new frame, or none: its first word is where it starts
+      framed = reparent.parent != screen->root;
+      if (!framed) place.X = reparent.x, place.Y = reparent.y;
       break;
-    case Expose: {
-      const TPixelRect rect{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
-                            event.xexpose.y + event.xexpose.height};
+    }
+    case XCB_EXPOSE: {
+      const auto& expose = As<xcb_expose_event_t>(event);
+      if (expose.window != window) break;
+      const TPixelRect rect{expose.x, expose.y, expose.x + expose.width, expose.y + expose.height};
       exposed = exposed.Right <= exposed.Left
                     ? rect
                     : TPixelRect{std::min(exposed.Left, rect.Left), std::min(exposed.Top, rect.Top),
                                  std::max(exposed.Right, rect.Right), std::max(exposed.Bottom, rect.Bottom)};
       break;
     }
-    case PropertyNotify:
-      if (event.xproperty.atom == atoms.NetFrameExtents) PlaceFrame();
+    case XCB_PROPERTY_NOTIFY: {
+      const auto& property = As<xcb_property_notify_event_t>(event);
+      if (property.window == window && property.atom == atoms.NetFrameExtents) PlaceFrame();
       break;
-    case DestroyNotify:
+    }
+    case XCB_DESTROY_NOTIFY:
       // Destroyed from outside; a synthetic one (any client may send it)
       // proves nothing.
-      if (event.xdestroywindow.send_event == 0) window = None;
+      if (As<xcb_destroy_notify_event_t>(event).window == window && !Synthetic(event)) window = 0;
       break;
     default:
       break;
@@ -291,16 +377,13 @@ void TApplication::Shell::Handle(const XEvent& event) {
 
 // The window was destroyed by another client: as good as closed, unless
 // the connection goes too within a second (a Wayland compositor that ends
-// destroys its X windows first), which is the display lost: the handler
-// ends the program with 1 and its line.
+// destroys its X windows first), which is the display lost: the program
+// ends with 1 and its line.
 void TApplication::Shell::WindowGone() {
-  XSync(display, False);
   for (const std::uint64_t until = NowMs() + 1000; NowMs() < until;) {
-    WaitForEvents(display, static_cast<int>(until - NowMs()));
-    while (XPending(display) > 0) {
-      XEvent event;
-      XNextEvent(display, &event);
-    }
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) std::free(event);
+    CheckConnection(connection);
+    WaitForServer(connection, static_cast<int>(until - NowMs()));
   }
   closed = true;
 }
@@ -308,7 +391,7 @@ void TApplication::Shell::WindowGone() {
 // The size the window last had, then the parts the server asked to be
 // shown again: from the kept picture.
 void TApplication::Shell::FollowEvents() {
-  if (window == None) return;
+  if (window == 0) return;
   const int width = wantedWidth, height = wantedHeight;
   wantedWidth = wantedHeight = 0;  // tried once, whatever comes of it
   if (width != 0 && (width != canvas.Width() || height != canvas.Height())) {
@@ -339,20 +422,22 @@ void TApplication::Shell::Follow(int width, int height) {
 // size; once the window manager tells its borders, the client area shrinks
 // by them. Where the desktop maximised or minimised the window, it stays so.
 void TApplication::Shell::PlaceFrame() {
-  std::array<long, 4> borders{};  // left, right, top, bottom
-  if (!awaitingFrame || !FrameExtents(display, window, atoms, borders)) return;
+  std::array<std::int32_t, 4> borders{};  // left, right, top, bottom
+  if (!awaitingFrame || !FrameExtents(connection, window, atoms, borders)) return;
   // Any client may set them: believed only where they leave a client area
   // within the designed frame.
-  const bool within = std::all_of(borders.begin(), borders.end(), [](long border) { return border >= 0; }) &&
+  const bool within = std::all_of(borders.begin(), borders.end(), [](std::int32_t border) { return border >= 0; }) &&
                       borders[0] + borders[1] < form->Width && borders[2] + borders[3] < form->Height;
   if (!within) return;
   awaitingFrame = false;
-  if (std::all_of(borders.begin(), borders.end(), [](long border) { return border == 0; })) return;
-  if (PlacedByDesktop(display, window, atoms)) return;
-  const long width = form->Width - borders[0] - borders[1];
-  const long height = form->Height - borders[2] - borders[3];
-  XMoveResizeWindow(display, window, form->Left, form->Top, static_cast<unsigned>(width),
-                    static_cast<unsigned>(height));
+  if (std::all_of(borders.begin(), borders.end(), [](std::int32_t border) { return border == 0; })) return;
+  if (PlacedByDesktop(connection, window, atoms)) return;
+  const std::array<std::uint32_t, 4> values{static_cast<std::uint32_t>(form->Left), static_cast<std::uint32_t>(form->Top),
+                                            static_cast<std::uint32_t>(form->Width - borders[0] - borders[1]),
+                                            static_cast<std::uint32_t>(form->Height - borders[2] - borders[3])};
+  xcb_configure_window(connection, window,
+                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                       values.data());
 }
 
 void TApplication::Shell::Tick(TTimer& timer) {
@@ -376,7 +461,7 @@ void TApplication::Shell::ShowError(const std::exception_ptr& error) {
 }
 
 void TApplication::Shell::PrepareBox() {
-  boxOwner = {display, screen, &atoms, window, className, [this](XEvent& event) {
+  boxOwner = {&kit, window, &place, [this](const xcb_generic_event_t& event) {
                 try {
                   Handle(event);
                   FollowEvents();

@@ -1,236 +1,198 @@
 #include "shell_x11/connection.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <stdexcept>
+#include <new>
 
 #include "shell_x11/line.h"
+#include "shell_x11/process.h"
+#include "toolkit/error_message.h"
 
 namespace {
 
-// Prepared before they may be needed, so that the handlers only write.
+// Prepared before it may be needed, so that ending only writes.
 TLine lostLine;
-TLine deadlineLine;
-std::string programTitle;
-int reportFd = STDERR_FILENO;  // standard error, also while Xlib's is caught
+bool running = false;
 
-// One line on standard error, the program's title first.
-void Report(std::string_view text) { TLine().Name(programTitle).Text(": ").Text(text).Write(reportFd); }
-
-// A termination signal ends the program where it is, with 0. It may come
-// while Xlib waits for a server that does not answer (Xlib waits again after
-// a signal), and nothing needs saving: the server lets go of the windows,
-// and the shared memory is already marked for removal.
-void EndAsked(int /*signal*/) { _exit(0); }
-
-// Connecting took longer than its deadline.
-void ConnectingTooLong(int /*signal*/) {
-  deadlineLine.Write(reportFd);
-  _exit(1);
-}
-
-// Xlib calls this when the connection is gone and ends the process if it
-// returns. Nothing may run on the dead connection any more.
-int ConnectionLost(Display* /*display*/) {
-  lostLine.Write(reportFd);
-  _exit(1);
-}
-
-// The error trap in force, if any: the first error of its requests.
-bool trapping = false;
-unsigned long trapSerial = 0;
-XErrorEvent trapped{};
-bool anyTrapped = false;
-
-std::array<char, 160> ErrorText(Display* display, const XErrorEvent& error) {
-  std::array<char, 160> text{};
-  XGetErrorText(display, error.error_code, text.data(), static_cast<int>(text.size()));
-  return text;
-}
+constexpr std::array<const char*, 18> kErrorTexts{
+    "",
+    "BadRequest (invalid request code or no such operation)",
+    "BadValue (integer parameter out of range for operation)",
+    "BadWindow (invalid Window parameter)",
+    "BadPixmap (invalid Pixmap parameter)",
+    "BadAtom (invalid Atom parameter)",
+    "BadCursor (invalid Cursor parameter)",
+    "BadFont (invalid Font parameter)",
+    "BadMatch (invalid parameter attributes)",
+    "BadDrawable (invalid Pixmap or Window parameter)",
+    "BadAccess (attempt to access private resource denied)",
+    "BadAlloc (insufficient resources for operation)",
+    "BadColor (invalid Colormap parameter)",
+    "BadGC (invalid GC parameter)",
+    "BadIDChoice (invalid resource ID chosen for this connection)",
+    "BadName (named color or font does not exist)",
+    "BadLength (poly request too large or internal Xlib length error)",
+    "BadImplementation (server does not implement operation)"};
+int sharedMemoryErrors = -1;
 
 // Errors of one kind (error and request) come again and again when another
 // client has taken something of the program's: each kind is written a few
 // times, then no more.
 constexpr int kSameErrorLines = 3;
 struct TErrorKind {
-  int Code = -1, Request = 0, Minor = 0, Seen = 0;
+  int Code = -1, Major = 0, Minor = 0, Seen = 0;
 };
 std::array<TErrorKind, 16> errorKinds{};
 
-int& SeenBefore(const XErrorEvent& error) {
+int& SeenBefore(const TXError& error) {
   for (TErrorKind& kind : errorKinds) {
-    if (kind.Code == error.error_code && kind.Request == error.request_code && kind.Minor == error.minor_code) {
-      return kind.Seen;
-    }
+    if (kind.Code == error.Code && kind.Major == error.Major && kind.Minor == error.Minor) return kind.Seen;
   }
   TErrorKind& fresh = *std::min_element(errorKinds.begin(), errorKinds.end(),
                                         [](const TErrorKind& a, const TErrorKind& b) { return a.Seen < b.Seen; });
-  fresh = {error.error_code, error.request_code, error.minor_code, 0};
+  fresh = {error.Code, error.Major, error.Minor, 0};
   return fresh.Seen;
 }
 
-XID lostGc = None;
-
-// Xlib's own handler writes five lines and ends the program; an error of
-// ours is a line, and the animation goes on.
-int ErrorArrived(Display* display, XErrorEvent* error) {
-  if (trapping && error->serial >= trapSerial) {
-    if (!anyTrapped) trapped = *error;
-    anyTrapped = true;
-    return 0;
-  }
-  if (error->error_code == BadGC) lostGc = error->resourceid;
-  const int seen = ++SeenBefore(*error);
-  if (seen > kSameErrorLines + 1) return 0;
-  TLine()
-      .Name(programTitle)
-      .Text(": X error: ")
-      .Text(ErrorText(display, *error).data())
-      .Text(" (request ")
-      .Number(error->request_code)
-      .Text(".")
-      .Number(error->minor_code)
-      .Text(seen > kSameErrorLines ? "), again: not written again" : ")")
-      .Write(reportFd);
-  return 0;
-}
+xcb_gcontext_t lostGc = 0;
 
 }  // namespace
 
-void PrepareProcess() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      // The lowest free number: this one.
-      if (open("/dev/null", O_RDWR) == -1) break;
-    }
-  }
-  // A write that fails (a dead pipe, a file past its size limit) is an
-  // error, never the program's death.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    struct sigaction was {};
-    sigaction(signal, nullptr, &was);
-    if (signal != SIGTERM && was.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = EndAsked;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-  }
+void Connected(xcb_connection_t* /*connection*/, std::string_view displayName) {
+  lostLine = TLine().Name(ProgramTitleOfLines()).Text(": Lost the connection to the display ").Name(displayName);
 }
 
-Display* OpenDisplay(const std::string& title) {
-  programTitle = title;
-  const char* name = XDisplayName(nullptr);
-  const std::string shown = *name != '\0' ? name : "(DISPLAY is not set)";
-  lostLine = TLine().Name(title).Text(": Lost the connection to the display ").Name(name);
-  deadlineLine = TLine()
-                     .Text("Application Error: Cannot open the display ")
-                     .Name(shown)
-                     .Text(": no answer within ")
-                     .Number(kConnectSeconds)
-                     .Text(" s");
-  // An authority file that is a device (/dev/zero, a terminal) would be read
-  // until the deadline: refused at once, by name. No authority (/dev/null)
-  // and a pipe (XAUTHORITY=<(...)) are fine.
-  const char* authority = std::getenv("XAUTHORITY");
-  struct stat file {}, none {};
-  if (authority != nullptr && stat(authority, &file) == 0) {
-    if (S_ISCHR(file.st_mode) && !(stat("/dev/null", &none) == 0 && none.st_rdev == file.st_rdev)) {
-      throw std::runtime_error("Cannot open the display " + shown + ": its authority file (XAUTHORITY) " +
-                               authority + " is a device");
-    }
-    // A pipe may be what is not answering: the deadline's line names it too.
-    if (S_ISFIFO(file.st_mode)) {
-      deadlineLine.Text(" from the display or from its authority file (XAUTHORITY) ").Name(authority).Text(", a pipe");
-    }
+void Running() { running = true; }
+
+void ConnectionEnded(xcb_connection_t* connection) {
+  const int error = xcb_connection_has_error(connection);
+  // Closed by libxcb when it could not allocate what the server sent (an
+  // extension's data it could not keep closes it at that extension's next
+  // request).
+  if (error == XCB_CONN_CLOSED_MEM_INSUFFICIENT || error == XCB_CONN_CLOSED_EXT_NOTSUPPORTED) {
+    if (!running) throw std::bad_alloc();
+    Report(kOutOfMemory);
+  } else {
+    lostLine.Write(LinesFd());
   }
-  XSetIOErrorHandler(ConnectionLost);
-  XSetErrorHandler(ErrorArrived);
-  // Xlib writes why a connection was refused (access denied, say) on
-  // standard error itself: that text becomes part of the program's line.
-  const int caught = memfd_create("xlib", MFD_CLOEXEC);
-  const int saved = caught == -1 ? -1 : fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (saved != -1) {
-    reportFd = saved;
-    dup2(caught, STDERR_FILENO);
-  }
-  std::signal(SIGALRM, ConnectingTooLong);
-  alarm(kConnectSeconds);
-  errno = 0;
-  Display* display = XOpenDisplay(nullptr);
-  const int why = errno;
-  alarm(0);
-  std::signal(SIGALRM, SIG_DFL);
-  std::string said;
-  if (saved != -1) {
-    dup2(saved, STDERR_FILENO);
-    reportFd = STDERR_FILENO;
-    close(saved);
-    std::array<char, 256> text{};
-    const ssize_t length = pread(caught, text.data(), text.size() - 1, 0);
-    said.assign(text.data(), static_cast<std::size_t>(std::max<ssize_t>(length, 0)));
-    while (!said.empty() && std::isspace(static_cast<unsigned char>(said.back())) != 0) said.pop_back();
-    for (char& c : said) c = c == '\n' ? ' ' : c;
-  }
-  if (caught != -1) close(caught);
-  if (display == nullptr) {
-    // Where Xlib says nothing, the system's reason (too many files open, no
-    // memory, the connection refused).
-    if (said.empty() && why != 0) said = why == ENOMEM ? "Out of memory" : std::strerror(why);
-    const std::string what = "Cannot open the display " + shown;
-    throw std::runtime_error(said.empty() ? what : what + ": " + said);
-  }
-  if (!said.empty()) Report(said);
-  return display;
+  _exit(1);
 }
 
-void WaitForEvents(Display* display, int milliseconds) {
-  // Xlib may already hold events that came in with a reply; XPending also
-  // sends what is still buffered, before the sleep.
-  if (XPending(display) > 0) return;
-  pollfd wake{ConnectionNumber(display), POLLIN, 0};
+void CheckConnection(xcb_connection_t* connection) {
+  if (xcb_connection_has_error(connection) != 0) ConnectionEnded(connection);
+}
+
+void WaitForServer(xcb_connection_t* connection, int milliseconds) {
+  // Flushing fails only where the connection has ended.
+  if (xcb_flush(connection) <= 0) ConnectionEnded(connection);
+  pollfd wake{xcb_get_file_descriptor(connection), POLLIN, 0};
+  // A signal that does not end the program only cuts the sleep short.
   poll(&wake, 1, milliseconds);
 }
 
-std::uint64_t NowMs() {
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
+TXError ErrorOf(const xcb_generic_error_t& error) {
+  return {error.error_code, error.major_code, error.minor_code, error.resource_id, error.sequence};
 }
 
-bool GcLost(GC gc) {
-  if (lostGc == None || lostGc != XGContextFromGC(gc)) return false;
-  lostGc = None;
+const char* ErrorText(std::uint8_t code) {
+  if (code < kErrorTexts.size() && code > 0) return kErrorTexts[code];
+  if (sharedMemoryErrors >= 0 && code == sharedMemoryErrors) return "BadShmSeg (invalid shared segment parameter)";
+  return "an extension's error";
+}
+
+void* AwaitReply(xcb_connection_t* connection, unsigned sequence, std::optional<TXError>* error) {
+  if (xcb_flush(connection) <= 0) ConnectionEnded(connection);
+  for (;;) {
+    void* reply = nullptr;
+    xcb_generic_error_t* refused = nullptr;
+    const int answered = xcb_poll_for_reply(connection, sequence, &reply, &refused);
+    CheckConnection(connection);
+    if (answered != 0) {
+      if (reply != nullptr) return reply;
+      if (refused == nullptr) throw std::bad_alloc();  // libxcb could not keep the reply
+      const TXError what = ErrorOf(*refused);
+      std::free(refused);
+      if (what.Code == XCB_ALLOC) throw std::bad_alloc();
+      if (error != nullptr) {
+        *error = what;
+      } else {
+        ErrorArrived(what);
+      }
+      return nullptr;
+    }
+    WaitForServer(connection, -1);
+  }
+}
+
+void Sync(xcb_connection_t* connection) {
+  static_cast<void>(Await<xcb_get_input_focus_reply_t>(connection, xcb_get_input_focus(connection)));
+}
+
+void TRequests::Add(xcb_void_cookie_t cookie) {
+  if (!any_) first_ = cookie.sequence;
+  last_ = cookie.sequence;
+  any_ = true;
+  if (checked_) cookies_.push_back(cookie.sequence);
+}
+
+bool TRequests::Covers(std::uint16_t sequence) const {
+  // Errors carry the low 16 bits; the requests are few and recent.
+  return any_ && static_cast<std::uint16_t>(sequence - first_) <= static_cast<std::uint16_t>(last_ - first_);
+}
+
+std::optional<TXError> TRequests::Wait() {
+  Sync(connection_);
+  return Collect();
+}
+
+std::optional<TXError> TRequests::Collect() {
+  std::optional<TXError> first;
+  bool outOfMemory = false;
+  for (const unsigned sequence : cookies_) {
+    // Each has been answered by now: polling does not wait.
+    void* reply = nullptr;
+    xcb_generic_error_t* refused = nullptr;
+    while (xcb_poll_for_reply(connection_, sequence, &reply, &refused) == 0) {
+      CheckConnection(connection_);
+      WaitForServer(connection_, -1);
+    }
+    CheckConnection(connection_);
+    std::free(reply);
+    if (refused == nullptr) continue;
+    if (refused->error_code == XCB_ALLOC) outOfMemory = true;
+    if (!first) first = ErrorOf(*refused);
+    std::free(refused);
+  }
+  cookies_.clear();
+  if (outOfMemory) throw std::bad_alloc();
+  return first;
+}
+
+void ErrorArrived(const TXError& what) {
+  if (what.Code == XCB_G_CONTEXT) lostGc = what.Resource;
+  const int seen = ++SeenBefore(what);
+  if (seen > kSameErrorLines + 1) return;
+  TLine()
+      .Name(ProgramTitleOfLines())
+      .Text(": X error: ")
+      .Text(ErrorText(what.Code))
+      .Text(" (request ")
+      .Number(what.Major)
+      .Text(".")
+      .Number(what.Minor)
+      .Text(seen > kSameErrorLines ? "), again: not written again" : ")")
+      .Write(LinesFd());
+}
+
+void SetSharedMemoryErrors(std::uint8_t first) { sharedMemoryErrors = first; }
+
+bool GcLost(xcb_gcontext_t gc) {
+  if (lostGc == 0 || lostGc != gc) return false;
+  lostGc = 0;
   return true;
-}
-
-TErrorTrap::TErrorTrap(Display* display) : display_(display) {
-  XSync(display_, False);  // earlier errors are not this trap's
-  trapping = true;
-  trapSerial = NextRequest(display_);
-  anyTrapped = false;
-}
-
-TErrorTrap::~TErrorTrap() {
-  XSync(display_, False);
-  trapping = false;
-}
-
-std::string TErrorTrap::Sync() {
-  XSync(display_, False);
-  return anyTrapped ? std::string(ErrorText(display_, trapped).data()) : std::string();
 }

@@ -1,57 +1,106 @@
 #pragma once
 
-#include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 #include <cstdint>
-#include <string>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
 
-// The process around the program's one X connection: its standard streams,
-// its signals, the connection's error handlers and the one place it sleeps.
+// The program's one X connection, once open: it waits in its own poll(),
+// never inside libxcb (whose blocking calls do not see a connection it
+// closed for want of memory), asks for replies and events with the polling
+// calls, and looks at the connection's error every time round. X errors
+// nobody waits for are lines; the end of the connection ends the program.
 
-// Before anything else: standard streams that are closed get /dev/null (else
-// the X connection takes their number, and a line on standard error goes
-// into the X stream); a write to a dead pipe or past the file size limit
-// is an error, not a death; and SIGTERM, SIGINT and SIGHUP end the program
-// at once with 0, wherever it is (an ignored SIGINT or SIGHUP, as under
-// nohup, stays ignored).
-void PrepareProcess();
+// From now on, the end of the connection ends the program at once with
+// exit code 1 and one line: "TITLE: Lost the connection to the display
+// NAME", or, where libxcb closed it for want of memory, "TITLE: Out of
+// memory". Before Running, a connection closed for want of memory throws
+// std::bad_alloc, so that start-up reports it.
+void Connected(xcb_connection_t* connection, std::string_view displayName);
+void Running();
 
-// How long connecting may take: a display that takes the connection and
-// never answers (a stalled ssh -X) is given up then.
-inline constexpr unsigned kConnectSeconds = 10;
+// Ends the program, or throws, as Connected says, where the connection has
+// ended; returns where it lives.
+void CheckConnection(xcb_connection_t* connection);
+[[noreturn]] void ConnectionEnded(xcb_connection_t* connection);
 
-// Opens the display named in DISPLAY. From before the first attempt, a lost
-// connection ends the process at once with exit code 1 and the one line
-// "TITLE: Lost the connection to the display NAME"; an X error nobody waits
-// for is one line too (each kind a few times, then no more), and the
-// program goes on. Throws std::runtime_error, saying why, when there is no
-// display to be had; past the deadline the line is written and the process
-// ends with 1. Every line has its control characters escaped.
-Display* OpenDisplay(const std::string& title);
+// Sends what is buffered, then sleeps until the server has sent something
+// or `milliseconds` pass (negative: no limit). Whatever libxcb already
+// holds (events read with a reply) is the caller's to take first.
+void WaitForServer(xcb_connection_t* connection, int milliseconds);
 
-// Sleeps until the server has sent something or `milliseconds` pass
-// (negative: no limit). Sends what is buffered first.
-void WaitForEvents(Display* display, int milliseconds);
+// What libxcb allocates, freed as it wants.
+struct TFreed {
+  void operator()(void* block) const { std::free(block); }
+};
+template <class T>
+using TOwned = std::unique_ptr<T, TFreed>;
+
+// An X error as the server gave it.
+struct TXError {
+  std::uint8_t Code = 0;
+  std::uint8_t Major = 0;
+  std::uint16_t Minor = 0;
+  std::uint32_t Resource = 0;
+  std::uint16_t Sequence = 0;
+};
+TXError ErrorOf(const xcb_generic_error_t& error);
+// "BadWindow (invalid Window parameter)", as Xlib names the core errors.
+const char* ErrorText(std::uint8_t code);
+
+// The reply to a request, waited for. A refusal for want of the server's
+// memory (BadAlloc) throws std::bad_alloc, as does a reply lost for want of
+// libxcb's (none, and no error, on a live connection). Any other error is
+// given to `error` where the caller asks for it; else it is written as a
+// line. Null when there was an error.
+void* AwaitReply(xcb_connection_t* connection, unsigned sequence, std::optional<TXError>* error = nullptr);
+template <class Reply, class Cookie>
+TOwned<Reply> Await(xcb_connection_t* connection, Cookie cookie, std::optional<TXError>* error = nullptr) {
+  return TOwned<Reply>(static_cast<Reply*>(AwaitReply(connection, cookie.sequence, error)));
+}
+
+// One round trip: the server has handled everything sent before.
+void Sync(xcb_connection_t* connection);
+
+// The requests something is made with (a window and its properties): sent
+// checked and waited for, where an error is the maker's to report
+// (start-up), or sent unchecked with their sequence numbers kept, so that an
+// error that comes as an event is known as theirs (the error box waits for
+// no reply).
+class TRequests {
+ public:
+  TRequests(xcb_connection_t* connection, bool checked) : connection_(connection), checked_(checked) {}
+  xcb_connection_t* Connection() const { return connection_; }
+  bool Checked() const { return checked_; }
+  void Add(xcb_void_cookie_t cookie);
+  // Whether an error of this sequence number is one of theirs.
+  bool Covers(std::uint16_t sequence) const;
+  // Checked: the first error, once the server has handled them all (BadAlloc
+  // throws std::bad_alloc).
+  std::optional<TXError> Wait();
+  // The same without the round trip, where an answer to a later request has
+  // come already.
+  std::optional<TXError> Collect();
+
+ private:
+  xcb_connection_t* connection_;
+  bool checked_;
+  std::vector<unsigned> cookies_;
+  unsigned first_ = 0, last_ = 0;
+  bool any_ = false;
+};
+
+// An X error nobody waited for: one line (each kind a few times, then no
+// more), and the program goes on.
+void ErrorArrived(const TXError& error);
+
+// The error number where MIT-SHM's own errors begin, for their names.
+void SetSharedMemoryErrors(std::uint8_t first);
 
 // Whether the server has said the GC is gone (another client freed it):
 // told once.
-bool GcLost(GC gc);
-
-// Milliseconds of the monotonic clock.
-std::uint64_t NowMs();
-
-// Catches the X errors of the requests made while it lives, instead of the
-// line on standard error. Sync() waits for the server to have handled them
-// and gives the first one's text, empty if there was none.
-class TErrorTrap {
- public:
-  explicit TErrorTrap(Display* display);
-  TErrorTrap(const TErrorTrap&) = delete;
-  TErrorTrap& operator=(const TErrorTrap&) = delete;
-  ~TErrorTrap();
-
-  std::string Sync();
-
- private:
-  Display* display_;
-};
+bool GcLost(xcb_gcontext_t gc);

@@ -1,21 +1,18 @@
 #include "shell_x11/error_box.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cstdio>
-#include <cstdlib>
-#include <exception>
+#include <cstring>
 #include <map>
 #include <new>
-#include <vector>
 
 #include "shell_x11/connection.h"
 #include "shell_x11/line.h"
+#include "shell_x11/pixel_format.h"
+#include "shell_x11/process.h"
 #include "shell_x11/text.h"
 #include "toolkit/xpm.h"
 
@@ -23,64 +20,11 @@
 
 namespace {
 
-// Text drawn with the server's own fonts: a Unicode one (xfonts-base has
-// them) shows any script, the built-in "fixed" is the last resort.
-constexpr std::array kFonts{"-misc-fixed-medium-r-normal--13-120-75-75-c-70-iso10646-1",
-                            "-*-*-medium-r-normal--13-*-*-*-*-*-iso10646-1", "fixed"};
-
-constexpr int kMargin = 12, kIcon = 32, kTextWidth = 420, kButtonWidth = 80, kButtonHeight = 24;
-
-using Text = std::vector<XChar2b>;
-
-// Glyphs of the core fonts, which have one plane: beyond it, U+FFFD.
-Text GlyphsOf(std::u32string_view text) {
-  Text glyphs;
-  glyphs.reserve(text.size());
-  for (char32_t code : text) {
-    if (code > 0xFFFF) code = 0xFFFD;
-    glyphs.push_back({static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code & 0xFF)});
-  }
-  return glyphs;
-}
-
-// The font's glyph metrics stay on the server (a Unicode font's table would
-// take most of a megabyte here): widths are asked for.
-struct TFont {
-  Font Id = None;
-  int Ascent = 0;
-  int Descent = 0;
-};
-
-TFont LoadFont(Display* display) {
-  for (const char* pattern : kFonts) {
-    int count = 0;
-    char** names = XListFonts(display, pattern, 1, &count);
-    if (names == nullptr) continue;
-    TFont font{XLoadFont(display, names[0])};
-    XFreeFontNames(names);
-    int direction = 0, ascent = 0, descent = 0;
-    XCharStruct overall{};
-    const XChar2b probe{0, 'M'};
-    XQueryTextExtents16(display, font.Id, &probe, 1, &direction, &ascent, &descent, &overall);
-    font.Ascent = ascent;
-    font.Descent = descent;
-    return font;
-  }
-  return {};
-}
-
-int WidthOf(Display* display, const TFont& font, const Text& text) {
-  if (text.empty() || font.Id == None) return 0;
-  int direction = 0, ascent = 0, descent = 0;
-  XCharStruct overall{};
-  XQueryTextExtents16(display, font.Id, text.data(), static_cast<int>(text.size()), &direction, &ascent, &descent,
-                      &overall);
-  return overall.width;
-}
+constexpr int kMargin = kBoxMargin, kIcon = kBoxIcon, kButtonWidth = kBoxButtonWidth, kButtonHeight = kBoxButtonHeight;
 
 class TBox {
  public:
-  TBox(const TBoxOwner& owner, std::string_view caption, std::string_view message);
+  TBox(const TBoxOwner& owner, std::string_view caption, const std::vector<TBoxLine>& lines);
   TBox(const TBox&) = delete;
   TBox& operator=(const TBox&) = delete;
   ~TBox();
@@ -88,200 +32,230 @@ class TBox {
   void Run();
 
  private:
-  void Build(std::string_view caption, std::string_view message);
-  void Release();
-  unsigned long Colour(std::uint32_t rgb);
-  void MakeIcon();
   void Draw();
-  bool Dismisses(XEvent& event);
+  bool Dismisses(const xcb_generic_event_t& event);
   bool OnButton(int x, int y) const {
     return x >= buttonX_ && x < buttonX_ + kButtonWidth && y >= buttonY_ && y < buttonY_ + kButtonHeight;
   }
 
   const TBoxOwner& owner_;
-  Display* display_;
-  TFont font_;
-  std::vector<Text> lines_;
-  std::map<std::uint32_t, unsigned long> colours_;
-  Window window_ = None;
-  GC gc_ = nullptr;
-  XImage* icon_ = nullptr;
+  const TBoxKit& kit_;
+  xcb_connection_t* connection_;
+  const std::vector<TBoxLine>& lines_;
+  // The box's requests, unchecked: an error of one of them is the box
+  // refused (the server's memory, another client's doing).
+  TRequests requests_;
+  xcb_window_t window_ = 0;
+  xcb_gcontext_t gc_ = 0;
   int width_ = 0, height_ = 0, textY_ = 0, buttonX_ = 0, buttonY_ = 0;
   bool pressed_ = false;
+  bool refused_ = false;
 };
 
-TBox::TBox(const TBoxOwner& owner, std::string_view caption, std::string_view message)
-    : owner_(owner), display_(owner.Connection) {
-  try {
-    Build(caption, message);
-  } catch (...) {
-    Release();  // a constructor that throws gets no destructor
-    throw;
-  }
-}
-
-void TBox::Build(std::string_view caption, std::string_view message) {
-  const TBoxOwner& owner = owner_;
-  font_ = LoadFont(display_);
-  const int lineHeight = font_.Ascent + font_.Descent + 2;
+TBox::TBox(const TBoxOwner& owner, std::string_view caption, const std::vector<TBoxLine>& lines)
+    : owner_(owner),
+      kit_(*owner.Kit),
+      connection_(kit_.Connection),
+      lines_(lines),
+      requests_(connection_, false) {
+  const int lineHeight = kit_.Ascent + kit_.Descent + 2;
   int textWidth = 0;
-  if (font_.Id != None) {
-    const auto widthOf = [this](std::u32string_view line) { return WidthOf(display_, font_, GlyphsOf(line)); };
-    for (const std::u32string& line : Wrap(DecodeUtf8(message), kTextWidth, widthOf)) lines_.push_back(GlyphsOf(line));
-    for (const Text& line : lines_) textWidth = std::max(textWidth, WidthOf(display_, font_, line));
-  }
-  const int textHeight = static_cast<int>(lines_.size()) * lineHeight;
+  for (const TBoxLine& line : lines_) textWidth = std::max(textWidth, line.Width);
+  const int textHeight = kit_.Font != 0 ? static_cast<int>(lines_.size()) * lineHeight : 0;
   width_ = std::max(kMargin * 3 + kIcon + textWidth + kMargin, 240);
   const int top = std::max(kIcon, textHeight);
   height_ = kMargin + top + kMargin + kButtonHeight + kMargin;
-  textY_ = kMargin + (top - textHeight) / 2 + font_.Ascent + 1;
+  textY_ = kMargin + (top - textHeight) / 2 + kit_.Ascent + 1;
   buttonX_ = (width_ - kButtonWidth) / 2;
   buttonY_ = height_ - kMargin - kButtonHeight;
 
-  // Centred on the owner's window, or on the screen.
-  int x = (DisplayWidth(display_, owner.Screen) - width_) / 2, y = (DisplayHeight(display_, owner.Screen) - height_) / 2;
-  XWindowAttributes parent{};
-  Window child = None;
-  if (owner.Parent != None && XGetWindowAttributes(display_, owner.Parent, &parent) != 0 &&
-      XTranslateCoordinates(display_, owner.Parent, RootWindow(display_, owner.Screen), 0, 0, &x, &y, &child) != 0) {
-    x += (parent.width - width_) / 2;
-    y += (parent.height - height_) / 2;
+  // Centred on the owner's window, or on the screen; on the screen either
+  // way (another client may have said the window is anywhere).
+  const xcb_screen_t& screen = *kit_.Screen;
+  int x = (screen.width_in_pixels - width_) / 2, y = (screen.height_in_pixels - height_) / 2;
+  if (owner.Parent != 0 && owner.Place != nullptr) {
+    x = owner.Place->X + (owner.Place->Width - width_) / 2;
+    y = owner.Place->Y + (owner.Place->Height - height_) / 2;
   }
+  x = std::clamp(x, 0, std::max(0, screen.width_in_pixels - width_));
+  y = std::clamp(y, 0, std::max(0, screen.height_in_pixels - height_));
 
-  XVisualInfo visual{};
-  visual.visual = DefaultVisual(display_, owner.Screen);
-  visual.depth = DefaultDepth(display_, owner.Screen);
-  TWindowDesign design{x,       y, width_, height_, std::string(caption), owner.ClassName, Colour(0xF0F0F0),
-                       ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask, true};
-  window_ = MakeWindow(display_, owner.Screen, *owner.Atoms, visual, design);
-  if (owner.Parent != None) XSetTransientForHint(display_, window_, owner.Parent);
-  const Atom modal = owner.Atoms->NetWmStateModal, dialog = owner.Atoms->NetWmWindowTypeDialog;
-  XChangeProperty(display_, window_, owner.Atoms->NetWmState, XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&modal), 1);
-  XChangeProperty(display_, window_, owner.Atoms->NetWmWindowType, XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&dialog), 1);
-  gc_ = XCreateGC(display_, window_, 0, nullptr);
-  if (gc_ == nullptr) throw std::bad_alloc();  // Xlib's memory ran out
-  if (font_.Id != None) XSetFont(display_, gc_, font_.Id);
-  MakeIcon();
-  XMapRaised(display_, window_);
-}
-
-TBox::~TBox() { Release(); }
-
-void TBox::Release() {
-  if (icon_ != nullptr) XDestroyImage(icon_);
-  if (gc_ != nullptr) XFreeGC(display_, gc_);
-  if (window_ != None) XDestroyWindow(display_, window_);
-  if (font_.Id != None) XUnloadFont(display_, font_.Id);
-  // One at a time: a destructor may not allocate (memory may have run out).
-  for (auto& [rgb, pixel] : colours_) XFreeColors(display_, DefaultColormap(display_, owner_.Screen), &pixel, 1, 0);
-  XFlush(display_);
-}
-
-// A pixel of the screen's own visual, of any kind (colour maps on 8 bits).
-unsigned long TBox::Colour(std::uint32_t rgb) {
-  const auto known = colours_.find(rgb);
-  if (known != colours_.end()) return known->second;
-  XColor colour{};
-  colour.red = static_cast<unsigned short>((rgb >> 16 & 0xFF) * 0x101);
-  colour.green = static_cast<unsigned short>((rgb >> 8 & 0xFF) * 0x101);
-  colour.blue = static_cast<unsigned short>((rgb & 0xFF) * 0x101);
-  if (XAllocColor(display_, DefaultColormap(display_, owner_.Screen), &colour) == 0) {
-    return (rgb >> 16 & 0xFF) + (rgb >> 8 & 0xFF) + (rgb & 0xFF) > 384 ? WhitePixel(display_, owner_.Screen)
-                                                                     : BlackPixel(display_, owner_.Screen);
+  const TWindowTexts* texts = nullptr;
+  for (const auto& [made, madeTexts] : kit_.Captions) {
+    if (made == caption) texts = &madeTexts;
   }
-  colours_.emplace(rgb, colour.pixel);
-  return colour.pixel;
+  TWindowTexts other;
+  if (texts == nullptr) {
+    other = WindowTexts(caption, kit_.ClassName);
+    texts = &other;
+  }
+  const TWindowDesign design{x,
+                             y,
+                             width_,
+                             height_,
+                             screen.root_visual,
+                             screen.root_depth,
+                             0,
+                             kit_.Face,
+                             XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS |
+                                 XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                             true};
+  window_ = MakeWindow(&screen, kit_.Atoms, design, *texts, requests_);
+  if (owner.Parent != 0) SetProperty(requests_, window_, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owner.Parent);
+  SetProperty(requests_, window_, kit_.Atoms.NetWmState, XCB_ATOM_ATOM, 32, 1, &kit_.Atoms.NetWmStateModal);
+  SetProperty(requests_, window_, kit_.Atoms.NetWmWindowType, XCB_ATOM_ATOM, 32, 1,
+              &kit_.Atoms.NetWmWindowTypeDialog);
+  gc_ = xcb_generate_id(connection_);
+  const std::array<std::uint32_t, 4> values{kit_.Ink, kit_.Face, kit_.Font, 0};
+  const std::uint32_t mask = XCB_GC_FOREGROUND | XCB_GC_BACKGROUND | (kit_.Font != 0 ? XCB_GC_FONT : 0);
+  const std::array<std::uint32_t, 3> noFont{kit_.Ink, kit_.Face, 0};
+  requests_.Add(xcb_create_gc(connection_, gc_, window_, mask, kit_.Font != 0 ? values.data() : noFont.data()));
+  requests_.Add(xcb_map_window(connection_, window_));
+  const std::uint32_t raised = XCB_STACK_MODE_ABOVE;
+  requests_.Add(xcb_configure_window(connection_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &raised));
 }
 
-void TBox::MakeIcon() {
-  const TBitmap picture = DecodeXpm(ERRORICON_xpm);
-  const int depth = DefaultDepth(display_, owner_.Screen);
-  icon_ = XCreateImage(display_, DefaultVisual(display_, owner_.Screen), static_cast<unsigned>(depth), ZPixmap, 0,
-                       nullptr, static_cast<unsigned>(picture.Width), static_cast<unsigned>(picture.Height), 32, 0);
-  if (icon_ == nullptr) return;
-  icon_->data = static_cast<char*>(
-      std::calloc(static_cast<std::size_t>(icon_->bytes_per_line), static_cast<std::size_t>(picture.Height)));
-  if (icon_->data == nullptr) {
-    XDestroyImage(icon_);
-    icon_ = nullptr;
+// What the box made goes; where the server refused some of it, its errors
+// for the rest are awaited here, so that none of them is written as a line.
+TBox::~TBox() {
+  if (xcb_connection_has_error(connection_) != 0) return;
+  requests_.Add(xcb_free_gc(connection_, gc_));
+  if (window_ != 0) requests_.Add(xcb_destroy_window(connection_, window_));
+  if (!refused_) {
+    xcb_flush(connection_);
     return;
   }
-  for (int y = 0; y < picture.Height; ++y) {
-    for (int x = 0; x < picture.Width; ++x) {
-      const std::uint32_t argb = picture.Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.Width) + static_cast<std::size_t>(x)];
-      XPutPixel(icon_, x, y, Colour((argb >> 24) != 0 ? argb & 0xFFFFFF : 0xF0F0F0));
+  try {
+    Sync(connection_);
+  } catch (...) {
+    return;  // the connection's end is the report
+  }
+  while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_)) {
+    const TOwned<xcb_generic_event_t> owned(event);
+    if (event->response_type == 0) {
+      const auto& error = *reinterpret_cast<const xcb_generic_error_t*>(event);
+      if (!requests_.Covers(error.sequence)) ErrorArrived(ErrorOf(error));
+    } else if (owner_.Others) {
+      owner_.Others(*event);
     }
   }
 }
 
 void TBox::Draw() {
-  if (icon_ != nullptr) {
-    XPutImage(display_, window_, gc_, icon_, 0, 0, kMargin * 2, kMargin, static_cast<unsigned>(icon_->width),
-              static_cast<unsigned>(icon_->height));
+  if (!kit_.Icon.empty()) {
+    xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, static_cast<std::uint16_t>(kit_.IconSize),
+                  static_cast<std::uint16_t>(kit_.IconSize), kMargin * 2, kMargin, 0, kit_.Screen->root_depth,
+                  static_cast<std::uint32_t>(kit_.Icon.size()), kit_.Icon.data());
   }
-  XSetForeground(display_, gc_, Colour(0x000000));
-  const int lineHeight = font_.Ascent + font_.Descent + 2;
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    if (lines_[i].empty()) continue;
-    XDrawString16(display_, window_, gc_, kMargin * 3 + kIcon, textY_ + static_cast<int>(i) * lineHeight,
-                  lines_[i].data(), static_cast<int>(lines_[i].size()));
-  }
+  const auto text = [&](const TBoxLine& line, int x, int y) {
+    if (kit_.Font == 0 || line.Glyphs.empty()) return;
+    xcb_image_text_16(connection_, static_cast<std::uint8_t>(std::min<std::size_t>(line.Glyphs.size(), 255)), window_,
+                      gc_, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), line.Glyphs.data());
+  };
+  const int lineHeight = kit_.Ascent + kit_.Descent + 2;
+  for (std::size_t i = 0; i < lines_.size(); ++i) text(lines_[i], kMargin * 3 + kIcon, textY_ + static_cast<int>(i) * lineHeight);
   // The one button, the default one: a dark frame around a raised face.
-  XSetForeground(display_, gc_, Colour(0xE1E1E1));
-  XFillRectangle(display_, window_, gc_, buttonX_, buttonY_, kButtonWidth, kButtonHeight);
-  XSetForeground(display_, gc_, Colour(0x000000));
-  XDrawRectangle(display_, window_, gc_, buttonX_, buttonY_, kButtonWidth - 1, kButtonHeight - 1);
-  XSetForeground(display_, gc_, Colour(0xA0A0A0));
-  XDrawRectangle(display_, window_, gc_, buttonX_ + 1, buttonY_ + 1, kButtonWidth - 3, kButtonHeight - 3);
-  if (font_.Id != None) {
-    const Text ok = GlyphsOf(U"OK");
-    XSetForeground(display_, gc_, Colour(0x000000));
-    XDrawString16(display_, window_, gc_, buttonX_ + (kButtonWidth - WidthOf(display_, font_, ok)) / 2,
-                  buttonY_ + (kButtonHeight + font_.Ascent - font_.Descent) / 2, ok.data(),
-                  static_cast<int>(ok.size()));
-  }
+  const auto colour = [&](std::uint32_t foreground, std::uint32_t background) {
+    const std::array<std::uint32_t, 2> values{foreground, background};
+    xcb_change_gc(connection_, gc_, XCB_GC_FOREGROUND | XCB_GC_BACKGROUND, values.data());
+  };
+  const auto bx = static_cast<std::int16_t>(buttonX_), by = static_cast<std::int16_t>(buttonY_);
+  colour(kit_.ButtonFace, kit_.Face);
+  const xcb_rectangle_t face{bx, by, kButtonWidth, kButtonHeight};
+  xcb_poly_fill_rectangle(connection_, window_, gc_, 1, &face);
+  colour(kit_.Ink, kit_.Face);
+  const xcb_rectangle_t outer{bx, by, kButtonWidth - 1, kButtonHeight - 1};
+  xcb_poly_rectangle(connection_, window_, gc_, 1, &outer);
+  colour(kit_.ButtonEdge, kit_.Face);
+  const xcb_rectangle_t inner{static_cast<std::int16_t>(bx + 1), static_cast<std::int16_t>(by + 1), kButtonWidth - 3,
+                              kButtonHeight - 3};
+  xcb_poly_rectangle(connection_, window_, gc_, 1, &inner);
+  colour(kit_.Ink, kit_.ButtonFace);
+  text(kit_.Ok, buttonX_ + (kButtonWidth - kit_.Ok.Width) / 2, buttonY_ + (kButtonHeight + kit_.Ascent - kit_.Descent) / 2);
+  colour(kit_.Ink, kit_.Face);
 }
 
-bool TBox::Dismisses(XEvent& event) {
-  switch (event.type) {
-    case Expose:
-      if (event.xexpose.count == 0) Draw();
+bool TBox::Dismisses(const xcb_generic_event_t& event) {
+  switch (event.response_type & 0x7F) {
+    case XCB_EXPOSE:
+      if (reinterpret_cast<const xcb_expose_event_t&>(event).count == 0) Draw();
       return false;
-    case KeyPress: {
-      const KeySym key = XLookupKeysym(&event.xkey, 0);
-      return key == XK_Return || key == XK_KP_Enter || key == XK_space || key == XK_Escape;
+    case XCB_KEY_PRESS:
+      return kit_.Answers[reinterpret_cast<const xcb_key_press_event_t&>(event).detail];
+    case XCB_BUTTON_PRESS: {
+      const auto& press = reinterpret_cast<const xcb_button_press_event_t&>(event);
+      pressed_ = press.detail == 1 && OnButton(press.event_x, press.event_y);
+      return false;
     }
-    case ButtonPress:
-      pressed_ = event.xbutton.button == Button1 && OnButton(event.xbutton.x, event.xbutton.y);
-      return false;
-    case ButtonRelease:
-      return pressed_ && event.xbutton.button == Button1 && OnButton(event.xbutton.x, event.xbutton.y);
-    case ClientMessage:
-      return event.xclient.message_type == owner_.Atoms->WmProtocols && event.xclient.format == 32 &&
-             static_cast<Atom>(event.xclient.data.l[0]) == owner_.Atoms->WmDeleteWindow;
+    case XCB_BUTTON_RELEASE: {
+      const auto& release = reinterpret_cast<const xcb_button_release_event_t&>(event);
+      return pressed_ && release.detail == 1 && OnButton(release.event_x, release.event_y);
+    }
+    case XCB_CLIENT_MESSAGE: {
+      // WM_DELETE_WINDOW in format 32; the same bytes in another format
+      // are not a close.
+      const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
+      return message.type == kit_.Atoms.WmProtocols && message.format == 32 &&
+             message.data.data32[0] == kit_.Atoms.WmDeleteWindow;
+    }
     default:
       return false;
   }
 }
 
+xcb_window_t WindowOf(const xcb_generic_event_t& event) {
+  switch (event.response_type & 0x7F) {
+    case XCB_EXPOSE:
+      return reinterpret_cast<const xcb_expose_event_t&>(event).window;
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE:
+      return reinterpret_cast<const xcb_key_press_event_t&>(event).event;
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE:
+      return reinterpret_cast<const xcb_button_press_event_t&>(event).event;
+    case XCB_CLIENT_MESSAGE:
+      return reinterpret_cast<const xcb_client_message_event_t&>(event).window;
+    case XCB_DESTROY_NOTIFY:
+      return reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+    case XCB_MAP_NOTIFY:
+      return reinterpret_cast<const xcb_map_notify_event_t&>(event).window;
+    case XCB_UNMAP_NOTIFY:
+      return reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window;
+    case XCB_CONFIGURE_NOTIFY:
+      return reinterpret_cast<const xcb_configure_notify_event_t&>(event).window;
+    case XCB_REPARENT_NOTIFY:
+      return reinterpret_cast<const xcb_reparent_notify_event_t&>(event).window;
+    default:
+      return 0;
+  }
+}
+
 void TBox::Run() {
   for (;;) {
-    while (XPending(display_) > 0) {
-      XEvent event;
-      XNextEvent(display_, &event);
-      if (event.xany.window != window_) {
-        if (owner_.Others) owner_.Others(event);
-      } else if (event.type == DestroyNotify && event.xdestroywindow.send_event == 0) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+      const TOwned<xcb_generic_event_t> owned(event);
+      if (event->response_type == 0) {
+        const auto& error = *reinterpret_cast<const xcb_generic_error_t*>(event);
+        if (requests_.Covers(error.sequence)) {
+          refused_ = true;  // the box cannot be had: the line is the report
+          return;
+        }
+        if (owner_.Others) owner_.Others(*event);
+        continue;
+      }
+      const bool ours = WindowOf(*event) == window_;
+      if (!ours) {
+        if (owner_.Others) owner_.Others(*event);
+      } else if ((event->response_type & 0x7F) == XCB_DESTROY_NOTIFY && (event->response_type & 0x80) == 0) {
         // Destroyed by another client: as good as answered.
-        window_ = None;
+        window_ = 0;
         return;
-      } else if (Dismisses(event)) {
+      } else if (Dismisses(*event)) {
         return;
       }
     }
-    WaitForEvents(display_, -1);
+    CheckConnection(connection_);
+    WaitForServer(connection_, -1);
   }
 }
 
@@ -289,12 +263,23 @@ void TBox::Run() {
 
 void ShowErrorBox(const TBoxOwner* owner, std::string_view caption, std::string_view message) {
   std::fflush(stderr);
-  TLine().Name(caption).Text(": ").Text(message).Write(STDERR_FILENO);
-  if (owner == nullptr || owner->Connection == nullptr) return;
+  TLine().Name(caption).Text(": ").Text(message).Write(LinesFd());
+  if (owner == nullptr || owner->Kit == nullptr || owner->Kit->Connection == nullptr) return;
+  const TBoxKit& kit = *owner->Kit;
+  // A connection that has ended shows nothing: the line is the report.
+  if (xcb_connection_has_error(kit.Connection) != 0) return;
   try {
-    TBox box(*owner, caption, message);
+    // The message laid out ahead needs nothing new; any other is measured.
+    const std::vector<TBoxLine>* lines = &kit.Lines;
+    std::vector<TBoxLine> measured;
+    if (message != kit.Message && kit.Font != 0) {
+      measured = LayOut(kit.Connection, kit.Font, message).Lines;
+      lines = &measured;
+    }
+    TBox box(*owner, caption, *lines);
     box.Run();
   } catch (...) {
-    // Out of memory for the box: the line above is the report.
+    // No memory for the box, or the connection closed for want of it: the
+    // line above is the report.
   }
 }

@@ -7,7 +7,7 @@ const char* ErrorMessage(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const std::bad_alloc&) {
-    return "Out of memory";
+    return kOutOfMemory;
   } catch (const std::exception& other) {
     return other.what();
   } catch (...) {

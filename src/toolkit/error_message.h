@@ -6,3 +6,6 @@
 // the error's own (it lives as long as `error`) or a fixed one. It allocates
 // nothing: it may report that memory ran out.
 const char* ErrorMessage(const std::exception_ptr& error);
+
+// The platform's word for memory that ran out.
+inline constexpr const char* kOutOfMemory = "Out of memory";

@@ -7,9 +7,9 @@
 //                                 window shows the picture of the tick before
 //   STRELKA_TEST_STOP_AT_SHMAT=1  once it has attached its first shared
 //                                 segment, before the server has
-#include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <sys/shm.h>
+#include <xcb/xcb.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -17,34 +17,38 @@
 extern void (*TickStarted)(int tick, bool listed);
 
 namespace {
-// The program's display, once it has mapped its window.
-Display* shown = nullptr;
+// The program's connection, once it has mapped its window.
+xcb_connection_t* shown = nullptr;
 
 [[maybe_unused]] const bool watching = [] {
   TickStarted = [](int /*tick*/, bool listed) {
     if (!listed) return;
     // What the loop did since it last waited (a new size's whole picture)
-    // may still be in Xlib's buffer when a tick is due at once: sent, so
+    // may still be in libxcb's buffer when a tick is due at once: sent, so
     // that the window shows the tick before.
-    if (shown != nullptr) XFlush(shown);
+    if (shown != nullptr) xcb_flush(shown);
     std::raise(SIGSTOP);
   };
   return true;
 }();
 }  // namespace
 
-extern "C" int XMapWindow(Display* display, Window window) {
-  using Real = int (*)(Display*, Window);
-  static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "XMapWindow"));
+// The main window is mapped with a checked request (the program looks at
+// its answer).
+extern "C" xcb_void_cookie_t xcb_map_window_checked(xcb_connection_t* connection, xcb_window_t window) {
+  using Real = xcb_void_cookie_t (*)(xcb_connection_t*, xcb_window_t);
+  static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "xcb_map_window_checked"));
   static bool first = true;
-  const int result = real(display, window);
-  shown = display;
+  const xcb_void_cookie_t cookie = real(connection, window);
+  shown = connection;
   if (first && std::getenv("STRELKA_TEST_STOP_AT_MAP") != nullptr) {
-    XSync(display, False);
+    // Handled by the server before the stop: a round trip (a test build may
+    // wait inside libxcb).
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     std::raise(SIGSTOP);
   }
   first = false;
-  return result;
+  return cookie;
 }
 
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): libc names them with reserved names
