@@ -17,7 +17,8 @@
 //           would say; the server is sent a GetInputFocus of the same length
 //           in its place, so that its sequence numbers stay the client's and
 //           exactly one answer comes back for it, which the error replaces
-//   --cut   the connection ends as the Kth request of KIND comes
+//   --cut   the connection ends as the Kth request of KIND comes (KIND
+//           setup: the Kth connection's set-up)
 // It runs until it is killed. Only what the window tests meet is named:
 // core requests, and the MIT-SHM, BIG-REQUESTS, XC-MISC, Generic Event,
 // XKEYBOARD and RANDR extensions by their requests' numbers.
@@ -173,6 +174,10 @@ bool ClientBytes(TLink& link) {
     link.Big = in[0] == 'B';
     const std::size_t size = 12 + (link.Get16(in, 6) + 3) / 4 * 4 + (link.Get16(in, 8) + 3) / 4 * 4;
     if (in.size() < size) return true;
+    if (plan.Kind == "setup" && plan.Cut && ++plan.Seen == plan.At) {
+      if (plan.Log != nullptr) std::fprintf(plan.Log, "cut at setup %ld\n", plan.At);
+      return false;
+    }
     link.ToServer += in.substr(0, size);
     in.erase(0, size);
     link.ClientSetupDone = true;

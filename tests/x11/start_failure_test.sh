@@ -4,7 +4,8 @@
 # on GNOME desktops, is not started). An authority file that is a device is
 # refused at once, by name, never read until the connect deadline. With
 # every library's memory refused, connecting fails for that reason, in the
-# program's words ("Out of memory", not the system's).
+# program's words ("Out of memory", not the system's); and a display that
+# closes the connection while it is set up is said to have done so.
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 strelka=$1 refusing=$2
@@ -48,6 +49,15 @@ for device in /dev/zero /dev/tty; do
     fail "XAUTHORITY=$device: exit code $code, standard error: $(cat "$work/stderr")"
 done
 start_display 24
+# The connection closed by the display while it is set up: said so, not
+# the last unrelated error of a system call.
+. "$(dirname "$0")/../harness/proxy.sh"
+start_proxy --cut setup 1
+start_program env DISPLAY="$proxied" "$strelka"
+wait_exit
+[ "$code" = 1 ] && [ "$(cat "$work/stderr")" = "Application Error: Cannot open the display $proxied: the display closed the connection" ] ||
+  fail "the display closed the connection in the set-up: exit code $code, standard error: $(cat "$work/stderr")"
+stop_proxy
 start_program env LD_PRELOAD="$refusing" STRELKA_REFUSE_SCOPE=libs STRELKA_REFUSE_AT=1 STRELKA_REFUSE_MODE=for-good \
   "$strelka"
 wait_exit
