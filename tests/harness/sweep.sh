@@ -14,6 +14,7 @@ sweep_worker() {
     # shellcheck disable=SC2086
     run_refused ${cases[i]}
     [ -z "${REFUSE_LOGS:-}" ] || [ ! -e "$work/refusals" ] || cp "$work/refusals" "$REFUSE_LOGS/${cases[i]// /-}"
+    [ -z "${REFUSE_LOGS:-}" ] || cp "$work/stderr" "$REFUSE_LOGS/${cases[i]// /-}.stderr"
     kill -KILL "$program" 2>/dev/null || true
     wait "$program" 2>/dev/null || true
   done
@@ -29,6 +30,8 @@ sweep() {
   local total=$1 workers=$2 n w runs pids=()
   shift 2
   for ((n = 1; n <= total; ++n)); do echo "$n once"; echo "$n for-good"; done >"$work/cases"
+  # More cases of the script's own (SWEEP_MORE="N MODE,...").
+  [ -z "${SWEEP_MORE:-}" ] || tr ',' '\n' <<<"$SWEEP_MORE" >>"$work/cases"
   [ -z "${STRELKA_TEST_CASES:-}" ] || tr ',' '\n' <<<"$STRELKA_TEST_CASES" >"$work/cases"
   echo "$(wc -l <"$work/cases") runs, $workers at a time"
   for ((w = 1; w <= workers; ++w)); do

@@ -11,6 +11,10 @@
  *   STRELKA_REFUSE_MODE   once (default): that one only; for-good: that one
  *                         and every later one, until SIGUSR1 gives memory
  *                         back.
+ *   STRELKA_REFUSE_FROM_MS  instead of a count, a time: every allocation of
+ *                         the scope is refused from MS milliseconds after
+ *                         the start on, for STRELKA_REFUSE_FOR_MS (unset or
+ *                         0: for good).
  *   STRELKA_REFUSE_COUNT  a file that always holds the number of the
  *                         scope's allocations so far, and "refused" once one
  *                         was.
@@ -29,6 +33,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 extern void *__libc_malloc(size_t size);
@@ -38,6 +43,7 @@ extern void *__libc_realloc(void *old, size_t size);
 static uintptr_t own_low, own_high; /* the executable's mapped range */
 static int own_only = 1, libs_only = 0, for_good = 0, count_fd = -1;
 static long refuse_at = 0;
+static long long refuse_from_ns = -1, refuse_until_ns = -1; /* monotonic; -1: none, or no end */
 static volatile sig_atomic_t given_back = 0;
 static long counted = 0;
 static int refused_any = 0;
@@ -93,6 +99,14 @@ __attribute__((constructor)) static void start(void) {
   own_only = scope == NULL || (strcmp(scope, "all") != 0 && !libs_only);
   for_good = mode != NULL && strcmp(mode, "for-good") == 0;
   refuse_at = at != NULL ? atol(at) : 0;
+  const char *from = getenv("STRELKA_REFUSE_FROM_MS"), *lasting = getenv("STRELKA_REFUSE_FOR_MS");
+  if (from != NULL) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long start = (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
+    refuse_from_ns = start + atoll(from) * 1000000LL;
+    if (lasting != NULL && atoll(lasting) > 0) refuse_until_ns = refuse_from_ns + atoll(lasting) * 1000000LL;
+  }
   if (count != NULL) count_fd = open(count, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const char *log = getenv("STRELKA_REFUSE_LOG");
   inside = 1;
@@ -125,6 +139,12 @@ static int refuses(void *caller) {
   const long number = __atomic_add_fetch(&counted, 1, __ATOMIC_RELAXED);
   int refuse = 0;
   if (refuse_at > 0 && !given_back) refuse = number == refuse_at || (for_good && number > refuse_at);
+  if (refuse_from_ns >= 0) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long ns = (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
+    refuse = ns >= refuse_from_ns && (refuse_until_ns < 0 || ns < refuse_until_ns);
+  }
   if (refuse) refused_any = 1;
   if (count_fd != -1) {
     char text[48];

@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Memory refused at every allocation in turn: a run counts the program's
-# own allocations (C++ new; SCOPE own) or every malloc (libX11's, libxcb's
-# and libc's too; SCOPE all) over a scenario (start, ticks, an error box, a
-# resize, ticks, close); then each allocation N of that count is refused in
-# its own run, once, and from N on for good until the memory comes back
-# (SIGUSR1). Each run must end one of these ways: at start-up, the
-# "Application Error" line with "Out of memory", its box where one can be
-# made, and exit 1; running, the "Out of memory" box, or where even the box
-# cannot be made its line, and the program carries on, draws again once
-# memory is back, and a close ends it with 0. Never a signal, a hang or
-# another reason. Prints the table of outcomes. Where the refused allocation
-# was the X libraries' own and they crash, assert, hang or call the lost
-# connection's handler, the run is put down to them, by the function that
-# met it, and listed (the README's platform notes name them); every other
-# failure fails the test.
+# own allocations (C++ new; SCOPE own) or every malloc (libxcb's and libc's
+# too; SCOPE all) over a scenario (start, ticks, an error box, a resize,
+# ticks, close); then each allocation N of that count is refused in its own
+# run, once, and from N on for good until the memory comes back (SIGUSR1).
+# Beside them, memory gone at a time rather than a count: from 2 s after
+# the start, for 2 s and for good. Each run must end one of these ways: at
+# start-up, the "Application Error" line with "Out of memory", its box
+# where one can be made, and exit 1; running, the "Out of memory" box, or
+# where even the box cannot be made its line, and the program carries on,
+# draws again once memory is back, and a close ends it with 0; or, where
+# libxcb closed the connection for want of memory, the line "TITLE: Out of
+# memory" and exit 1. Never a signal, a hang, a silent end or another
+# reason, whoever's allocation it was. Prints the table of outcomes, and
+# with REFUSE_LOGS=DIR keeps each run's log of refusals and its standard
+# error.
 # Usage: refused_memory_test.sh STRELKA_FAULTY REFUSING_ALLOC.so SCOPE [WORKERS]
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
@@ -21,112 +22,110 @@
 . "$(dirname "$0")/../harness/sweep.sh"
 strelka=$1 refusing=$2 scope=$3 workers=${4:-$(($(nproc) * 3))}
 # Thousands of runs, most of them waiting on the program: more at a time
-# than CPUs. A start takes well under a second even so; where the X
-# libraries hang, a run is given up after this long.
+# than CPUs. A start takes well under a second even so; a run that does not
+# move on for this long hangs.
 hang_ms=20000
 title=$(basename "$strelka")
 export STRELKA_REFUSE_SCOPE=$scope
 
 # The scenario, on this worker's desktop: up to the resize after half a
-# second of ticks, then the close. The program runs out of memory on tick 5 too,
-# so that a box is open at some allocations.
+# second of ticks, then the close. The program runs out of memory on tick 5
+# too, so that a box is open at some allocations.
 scenario_start() {
   rm -f "$work/refusals"
   start_program env LD_PRELOAD="$refusing" STRELKA_REFUSE_COUNT="$work/count" STRELKA_REFUSE_LOG="$work/refusals" \
     STRELKA_TEST_FAIL_TICKS=5 "$@" "$strelka"
 }
 
-# Where the frames under a heading of the log ("refused N", "crash") were:
-# the first frame neither the allocator's nor the C or C++ runtime's, as
-# "program", or as "LIBRARY FUNCTION" (the first named function of that
-# library from there on). With "any", whether any refusal was an X
-# library's ("x" or nothing).
-first_frame() {
-  awk -v heading="$1" -v program="$title" '
-    function lib_of(line) { sub(/\(.*/, "", line); sub(/ *\[.*/, "", line); sub(/.*\//, "", line); return line }
-    function fn_of(line) { if (!sub(/^[^(]*\(/, "", line)) return ""; sub(/[+)].*/, "", line); return line }
-    heading == "any" && /^refused/ { inside = 1; first = 1; next }
-    heading == "any" && inside && /^end/ { inside = 0; next }
-    heading == "any" && inside && first && !/refusing_alloc|libc\.so|libstdc\+\+/ {
-      first = 0; if (lib_of($0) ~ /^lib(X|xcb)/) x = 1; next }
-    heading == "any" { next }
-    $0 ~ "^" heading { inside = 1; next }
-    inside && /^end/ { exit }
-    inside && found == "" && !/refusing_alloc|libc\.so|libstdc\+\+/ {
-      if (index($0, "/" program "(") || index($0, "/" program "[")) { print "program"; done = 1; exit }
-      found = lib_of($0)
-    }
-    inside && found != "" && lib_of($0) == found && fn_of($0) != "" { print found, fn_of($0); done = 1; exit }
-    inside && found != "" && lib_of($0) != found { print found, "?"; done = 1; exit }
-    END { if (heading == "any" && x) print "x"; else if (heading != "any" && found != "" && !done) print found, "?" }
-  ' "$work/refusals" 2>/dev/null
+# The lines other than ticks, on one line.
+said() { grep -v '^tick' "$work/stderr" | head -c 300 | tr '\n' '|' || true; }
+# Whether all it said was that libxcb closed the connection for want of
+# memory (the running program's own "Out of memory" lines before it, from
+# boxes, included).
+closed_for_memory() {
+  [ "$code" = 1 ] && [ -n "$(said)" ] && ! grep -v -e '^tick' -e "^$title: Out of memory$" "$work/stderr" >/dev/null
 }
 
-# Says why a run failed, put down to the X libraries where they crashed or
-# asserted, or, with one of their own allocations refused, hung, gave up
-# connecting or called the lost connection's handler; else (a crash in the
-# program or in the C++ runtime's unwinding for it) to the program.
-failed() {
-  local n=$1 mode=$2 why=$3 crash
-  crash=$(first_frame crash)
-  if [[ $crash == lib[Xx]* ]]; then  # libX11, libXext, libxcb
-    echo "$n $mode X libraries: crashed in $crash (${why%%:*})"
-  elif [ -z "$crash" ] && [ -n "$(first_frame any)" ] &&
-    [[ $why == hang* || $why == *"Lost the connection"* || $why == *"no answer within"* || $why == "closed with 0:"* ]]; then
-    echo "$n $mode X libraries: their allocation refused, then ${why%%:*}: $(echo "$why" | grep -o 'Lost the connection\|no answer within [0-9]* s\|neither a window nor an end\|closed with 0: [^|:]*' | head -n1) (refused in $(first_frame refused))"
-  else
-    echo "$n $mode FAIL: $why"
-  fi
-}
-
-# One run with allocation N refused (MODE once or for-good): prints
+# One run with allocation N refused (MODE once or for-good), or with the
+# memory gone at a time (N is then "at", MODE "2s" or "for-good"): prints
 # "N MODE OUTCOME" or "N MODE FAIL: why".
 run_refused() {
   local n=$1 mode=$2 client box outcome="" line
-  scenario_start STRELKA_REFUSE_AT="$n" STRELKA_REFUSE_MODE="$mode"
+  if [ "$n" = at ]; then
+    scenario_start STRELKA_REFUSE_FROM_MS=2000 STRELKA_REFUSE_FOR_MS="$([ "$mode" = 2s ] && echo 2000 || echo 0)"
+  else
+    scenario_start STRELKA_REFUSE_AT="$n" STRELKA_REFUSE_MODE="$mode"
+  fi
   # Until it is up and through a box, or it ends.
   settled() { ! kill -0 "$program" 2>/dev/null || [ -n "$(find_window)" ] || [ -n "$(windows_named "Application Error")" ]; }
-  poll "$hang_ms" settled || { failed "$n" "$mode" "hang: neither a window nor an end"; return; }
+  poll "$hang_ms" settled || { echo "$n $mode FAIL: hang: neither a window nor an end"; return; }
   box=$(windows_named "Application Error" | head -n1)
   if [ -n "$box" ]; then
     outcome="start-up box"
     "$XPROBE" key "$box" Return
   fi
   if ! kill -0 "$program" 2>/dev/null || [ -n "$box" ]; then
-    wait_exit 20000
+    wait_exit "$hang_ms"
     line=$(grep -v '^tick' "$work/stderr" || true)
+    if [ -z "$box" ] && closed_for_memory; then
+      echo "$n $mode closed for want of memory before the window showed"
+      return
+    fi
     [ "$code" = 1 ] && [[ $line == "Application Error: Out of memory" ||
       $line =~ ^"Application Error: Cannot open the display "[^$'\n']*": Out of memory"$ ]] ||
-      { failed "$n" "$mode" "start-up ended with $code: $(echo "$line" | head -c 300 | tr '\n' '|')"; return; }
+      { echo "$n $mode FAIL: start-up ended with $code: $(said)"; return; }
     echo "$n $mode ${outcome:-start-up line}"
     return
   fi
   client=$(find_window)
   # Running: half a second of ticks (tick 5's box, answered), a resize, more
-  # ticks; memory refused meanwhile shows as its box or its line.
-  for _ in 1 2 3 4 5 6; do
+  # ticks; memory refused meanwhile shows as its box or its line. A time
+  # window runs on until it is over.
+  local rounds=6
+  [ "$n" != at ] || rounds=30
+  for ((round = 0; round < rounds; ++round)); do
     sleep 0.1
     for box in $(windows_named "$title"); do "$XPROBE" key "$box" Return 2>/dev/null || true; done
   done
   xdotool windowsize "$client" 400 300 2>/dev/null || true
   sleep 0.2
-  kill -USR1 "$program" 2>/dev/null || true  # memory back
+  [ "$n" = at ] || kill -USR1 "$program" 2>/dev/null || true  # memory back
   for _ in 1 2 3; do
     sleep 0.2
     for box in $(windows_named "$title"); do "$XPROBE" key "$box" Return 2>/dev/null || true; done
   done
   if ! kill -0 "$program" 2>/dev/null; then
     wait_exit
-    failed "$n" "$mode" "ended while running with $code: $(grep -v '^tick' "$work/stderr" | head -c 300 | tr '\n' '|')"
+    if closed_for_memory; then
+      echo "$n $mode running: closed for want of memory"
+    else
+      echo "$n $mode FAIL: ended while running with $code: $(said)"
+    fi
     return
   fi
-  [ -z "$(windows_named "$title")" ] || { failed "$n" "$mode" "hang: a box stays open once memory is back"; return; }
-  animates "$client" || { failed "$n" "$mode" "hang: no hands drawn once memory is back"; return; }
-  wmctrl -c Form1
-  wait_exit 20000
+  if [ "$n" = at ] && [ "$mode" = for-good ]; then
+    # The memory does not come back: it goes on without it, closed with 0.
+    "$XPROBE" delete "$client" 2>/dev/null || true
+  else
+    # A box of a tick that began before the memory came back may open yet:
+    # answered as it comes, while the hands are looked for.
+    client_pixels "$client" "$work/still"
+    drawn_again() {
+      for box in $(windows_named "$title"); do "$XPROBE" key "$box" Return 2>/dev/null || true; done
+      client_pixels "$client" "$work/moved" && ! cmp -s "$work/still" "$work/moved"
+    }
+    poll "$hang_ms" drawn_again || { echo "$n $mode FAIL: hang: no hands drawn once memory is back"; return; }
+    no_box() { [ -z "$(windows_named "$title")" ]; }
+    poll "$hang_ms" no_box || { echo "$n $mode FAIL: hang: a box stays open once memory is back"; return; }
+    wmctrl -c Form1
+  fi
+  wait_exit "$hang_ms"
+  if closed_for_memory; then
+    echo "$n $mode running: closed for want of memory"
+    return
+  fi
   other=$(grep -v -e '^tick' -e "^$title: Out of memory$" "$work/stderr" || true)
-  [ "$code" = 0 ] && [ -z "$other" ] ||
-    { failed "$n" "$mode" "closed with $code: $(echo "$other" | head -c 300 | tr '\n' '|')"; return; }
+  [ "$code" = 0 ] && [ -z "$other" ] || { echo "$n $mode FAIL: closed with $code: $(said)"; return; }
   if grep -q "^$title: Out of memory$" "$work/stderr"; then
     [ "$(grep -c "^$title: Out of memory$" "$work/stderr")" -gt 1 ] && echo "$n $mode running: lines" ||
       echo "$n $mode running: box or line"
@@ -154,5 +153,5 @@ read -r total _ <"$work/count"
 stop_desktop
 
 echo "$total allocations ($scope)"
-sweep "$total" "$workers" "$strelka" "$refusing" "$scope" "$workers"
-echo "refused memory test passed: $(wc -l <"$work/results") runs ($scope), $(grep -c 'X libraries' "$work/results" || true) put down to the X libraries"
+SWEEP_MORE="at 2s,at for-good" sweep "$total" "$workers" "$strelka" "$refusing" "$scope" "$workers"
+echo "refused memory test passed: $(wc -l <"$work/results") runs ($scope)"
