@@ -94,6 +94,7 @@ struct TApplication::Shell {
   const xcb_screen_t* screen = nullptr;
   TAtoms atoms{};
   bool sharing = false;  // the server offers MIT-SHM
+  std::uint8_t shmMajor = 0;
   // What the error boxes need, made with the window: reporting an error
   // (memory that ran out) needs nothing new.
   TBoxKit kit;
@@ -163,7 +164,10 @@ void TApplication::Initialize() {
   const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection, &xcb_shm_id);
   CheckConnection(connection);
   shell.sharing = shm != nullptr && shm->present != 0;
-  if (shell.sharing) SetSharedMemoryErrors(shm->first_error);
+  if (shell.sharing) {
+    SetSharedMemoryErrors(shm->first_error);
+    shell.shmMajor = shm->major_opcode;
+  }
   startupBox = {&shell.kit, 0, nullptr, {}};
 }
 
@@ -309,9 +313,16 @@ void TApplication::Shell::Drain() {
 
 void TApplication::Shell::Handle(const xcb_generic_event_t& event) {
   switch (event.response_type & 0x7F) {
-    case 0:
-      ErrorArrived(ErrorOf(As<xcb_generic_error_t>(event)));
+    case 0: {
+      const TXError error = ErrorOf(As<xcb_generic_error_t>(event));
+      ErrorArrived(error);
+      // A picture the server did not take (short of memory, its graphics
+      // context freed by another client) is shown again whole.
+      if (error.Major == XCB_PUT_IMAGE || (sharing && error.Major == shmMajor && error.Minor == XCB_SHM_PUT_IMAGE)) {
+        exposed = {0, 0, canvas.Width(), canvas.Height()};
+      }
       break;
+    }
     case XCB_CLIENT_MESSAGE: {
       // A close is WM_DELETE_WINDOW in format 32; the same bytes in another
       // format are not one.

@@ -5,6 +5,7 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <stdexcept>
 
 #include "shell_x11/connection.h"
 #include "shell_x11/pixel_format.h"
@@ -52,9 +53,8 @@ TBoxText LayOut(xcb_connection_t* connection, xcb_font_t font, std::string_view 
     cookies.push_back(xcb_query_text_extents(connection, font, 1, &glyph));
   }
   auto cookie = cookies.begin();
-  std::optional<TXError> error;  // a font that could not be opened: no text
   for (auto& [code, width] : widths) {
-    const auto reply = Await<xcb_query_text_extents_reply_t>(connection, *cookie++, &error);
+    const auto reply = Await<xcb_query_text_extents_reply_t>(connection, *cookie++, &measured.Refused);
     if (!reply) continue;
     width = reply->overall_width;
     measured.Ascent = reply->font_ascent;
@@ -114,8 +114,14 @@ TBoxKit TBoxKitRequests::Take(const TAtoms& atoms, const std::string& className,
   kit.Atoms = atoms;
   kit.ClassName = className;
 
-  // The keys, from the keyboard's mapping: read once.
-  if (const auto mapping = Await<xcb_get_keyboard_mapping_reply_t>(connection_, keyboard_)) {
+  // The keys, from the keyboard's mapping: read once. A box no key could
+  // answer is not to be had.
+  std::optional<TXError> refused;
+  const auto mapping = Await<xcb_get_keyboard_mapping_reply_t>(connection_, keyboard_, &refused);
+  if (!mapping) {
+    throw std::runtime_error(std::string("Cannot read the keyboard's mapping: ") + ErrorText(refused->Code));
+  }
+  {
     const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping.get());
     const int count = xcb_get_keyboard_mapping_keysyms_length(mapping.get());
     const int per = std::max<int>(mapping->keysyms_per_keycode, 1);
@@ -202,7 +208,10 @@ TBoxKit TBoxKitRequests::Take(const TAtoms& atoms, const std::string& className,
     open.Add(xcb_open_font_checked(connection_, kit.Font, static_cast<std::uint16_t>(font.size()), font.data()));
     TBoxText measured = LayOut(connection_, kit.Font, message);
     if (open.Collect()) {
-      kit.Font = 0;
+      kit.Font = 0;  // a font that cannot be opened: the box shows no text
+    } else if (measured.Refused) {
+      // Without its measures the text would stand anywhere.
+      throw std::runtime_error(std::string("Cannot measure the error box's text: ") + ErrorText(measured.Refused->Code));
     } else {
       kit.Ascent = measured.Ascent, kit.Descent = measured.Descent;
       kit.Lines = std::move(measured.Lines);

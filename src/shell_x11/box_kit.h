@@ -3,12 +3,14 @@
 #include <xcb/xcb.h>
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "shell_x11/connection.h"
 #include "shell_x11/window.h"
 
 // A line of the box's text: its glyphs (the core fonts' two bytes each) and
@@ -66,6 +68,7 @@ struct TBoxText {
   std::vector<TBoxLine> Lines;
   TBoxLine Ok;
   int Ascent = 0, Descent = 0;
+  std::optional<TXError> Refused;  // a measure the server refused: no layout
 };
 TBoxText LayOut(xcb_connection_t* connection, xcb_font_t font, std::string_view message);
 

@@ -49,7 +49,6 @@ class TBox {
   xcb_gcontext_t gc_ = 0;
   int width_ = 0, height_ = 0, textY_ = 0, buttonX_ = 0, buttonY_ = 0;
   bool pressed_ = false;
-  bool refused_ = false;
 };
 
 TBox::TBox(const TBoxOwner& owner, std::string_view caption, const std::vector<TBoxLine>& lines)
@@ -115,21 +114,29 @@ TBox::TBox(const TBoxOwner& owner, std::string_view caption, const std::vector<T
   requests_.Add(xcb_configure_window(connection_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &raised));
 }
 
-// What the box made goes; where the server refused some of it, its errors
-// for the rest are awaited here, so that none of them is written as a line.
+// What the box made goes, and is seen to go: a window the server would not
+// destroy (short of memory) would stay on the screen, over the main
+// window, with nobody to answer it; it is tried again. Where the server
+// refused some of the box, its errors for the rest are taken here, so that
+// none of them is written as a line.
 TBox::~TBox() {
   if (xcb_connection_has_error(connection_) != 0) return;
   requests_.Add(xcb_free_gc(connection_, gc_));
-  if (window_ != 0) requests_.Add(xcb_destroy_window(connection_, window_));
-  if (!refused_) {
-    xcb_flush(connection_);
-    return;
-  }
   try {
-    Sync(connection_);
+    for (int attempt = 0; window_ != 0 && attempt < 3; ++attempt) {
+      TRequests destroy(connection_, true);
+      destroy.Add(xcb_destroy_window_checked(connection_, window_));
+      try {
+        destroy.Wait();  // any other error: it is not there to destroy
+        window_ = 0;
+      } catch (const std::bad_alloc&) {
+        CheckConnection(connection_);
+      }
+    }
   } catch (...) {
     return;  // the connection's end is the report
   }
+  // The errors of the box's unchecked requests have all come by now.
   while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_)) {
     const TOwned<xcb_generic_event_t> owned(event);
     if (event->response_type == 0) {
@@ -236,10 +243,8 @@ void TBox::Run() {
       const TOwned<xcb_generic_event_t> owned(event);
       if (event->response_type == 0) {
         const auto& error = *reinterpret_cast<const xcb_generic_error_t*>(event);
-        if (requests_.Covers(error.sequence)) {
-          refused_ = true;  // the box cannot be had: the line is the report
-          return;
-        }
+        // The box cannot be had: the line is the report.
+        if (requests_.Covers(error.sequence)) return;
         if (owner_.Others) owner_.Others(*event);
         continue;
       }
@@ -273,7 +278,9 @@ void ShowErrorBox(const TBoxOwner* owner, std::string_view caption, std::string_
     const std::vector<TBoxLine>* lines = &kit.Lines;
     std::vector<TBoxLine> measured;
     if (message != kit.Message && kit.Font != 0) {
-      measured = LayOut(kit.Connection, kit.Font, message).Lines;
+      TBoxText text = LayOut(kit.Connection, kit.Font, message);
+      if (text.Refused) return;  // no layout to be had: the line is the report
+      measured = std::move(text.Lines);
       lines = &measured;
     }
     TBox box(*owner, caption, *lines);

@@ -1,7 +1,7 @@
-# Memory refused at each allocation in turn, many runs at a time: what the
-# X11 and the Windows sweeps share. Needs base.sh and desktop.sh; the script
-# defines run_refused N MODE, which runs one case and prints "N MODE
-# OUTCOME" or "N MODE FAIL: why" (or "N MODE X libraries: ...").
+# Something refused in turn (each allocation, each X request, each system
+# call), many runs at a time: what the sweeps share. Needs base.sh and
+# desktop.sh; the script defines run_refused WHAT HOW, which runs one case
+# (two words) and prints "WHAT HOW OUTCOME" or "WHAT HOW FAIL: why".
 
 # In a worker (the script started again by sweep): its own desktop, runs
 # FIRST, FIRST + WORKERS, ... of the cases, then the script ends.
@@ -21,21 +21,29 @@ sweep_worker() {
   exit 0
 }
 
-# Refuses each allocation 1..TOTAL, once and for good, in WORKERS workers
-# (the script again, with ARGS); prints the table of outcomes and fails on
-# any failed run. STRELKA_TEST_CASES="9 once,11 for-good" runs those only,
-# to look again; REFUSE_LOGS=DIR keeps the results and each run's log.
+# Refuses each allocation 1..TOTAL, once and for good: sweep_cases with
+# those cases, and SWEEP_MORE's ("N MODE,...").
 # Usage: sweep TOTAL WORKERS ARGS...
 sweep() {
-  local total=$1 workers=$2 n w runs pids=()
-  shift 2
+  local total=$1 n
+  shift
   for ((n = 1; n <= total; ++n)); do echo "$n once"; echo "$n for-good"; done >"$work/cases"
-  # More cases of the script's own (SWEEP_MORE="N MODE,...").
   [ -z "${SWEEP_MORE:-}" ] || tr ',' '\n' <<<"$SWEEP_MORE" >>"$work/cases"
-  [ -z "${STRELKA_TEST_CASES:-}" ] || tr ',' '\n' <<<"$STRELKA_TEST_CASES" >"$work/cases"
-  echo "$(wc -l <"$work/cases") runs, $workers at a time"
+  sweep_cases "$work/cases" "$@"
+}
+
+# Runs each case of FILE (a line each) in WORKERS workers (the script
+# again, with ARGS); prints the table of outcomes and fails on any failed
+# run. STRELKA_TEST_CASES="9 once,11 for-good" runs those only, to look
+# again; REFUSE_LOGS=DIR keeps the results and each run's log.
+# Usage: sweep_cases FILE WORKERS ARGS...
+sweep_cases() {
+  local cases=$1 workers=$2 w runs pids=()
+  shift 2
+  [ -z "${STRELKA_TEST_CASES:-}" ] || tr ',' '\n' <<<"$STRELKA_TEST_CASES" >"$cases"
+  echo "$(wc -l <"$cases") runs, $workers at a time"
   for ((w = 1; w <= workers; ++w)); do
-    SWEEP_WORKER=$w SWEEP_WORKERS=$workers SWEEP_CASES="$work/cases" bash "$0" "$@" >"$work/out.$w" 2>"$work/err.$w" &
+    SWEEP_WORKER=$w SWEEP_WORKERS=$workers SWEEP_CASES="$cases" bash "$0" "$@" >"$work/out.$w" 2>"$work/err.$w" &
     pids+=($!)
     started+=($!)
   done
@@ -49,5 +57,5 @@ sweep() {
     grep FAIL "$work/results" | sort -n | awk 'NR <= 40' >&2
     fail "$(grep -c FAIL "$work/results") of $runs runs failed"
   fi
-  [ "$runs" = "$(wc -l <"$work/cases")" ] || fail "$runs runs of $(wc -l <"$work/cases") ended: $(cat "$work"/err.* | tail -n 5)"
+  [ "$runs" = "$(wc -l <"$cases")" ] || fail "$runs runs of $(wc -l <"$cases") ended: $(cat "$work"/err.* | tail -n 5)"
 }
