@@ -43,11 +43,14 @@
 
 namespace {
 
+// The program file's name: as the system knows it, or, where it will not
+// say (no /proc), as the program was started.
 std::string ProgramName() {
   std::array<char, PATH_MAX> path{};
   const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-  if (length <= 0) return "strelka";
-  return ProgramTitle({path.data(), static_cast<std::size_t>(length)});
+  if (length > 0) return ProgramTitle({path.data(), static_cast<std::size_t>(length)});
+  return ProgramTitle(program_invocation_name != nullptr && *program_invocation_name != '\0' ? program_invocation_name
+                                                                                             : "strelka");
 }
 
 template <class Event>

@@ -70,11 +70,13 @@ void Connected(xcb_connection_t* /*connection*/, std::string_view displayName) {
 void Running() { running = true; }
 
 void ConnectionEnded(xcb_connection_t* connection) {
+  const int why = errno;  // the call libxcb gave up on, where one failed
   const int error = xcb_connection_has_error(connection);
   // Closed by libxcb when it could not allocate what the server sent (an
   // extension's data it could not keep closes it at that extension's next
-  // request).
-  if (error == XCB_CONN_CLOSED_MEM_INSUFFICIENT || error == XCB_CONN_CLOSED_EXT_NOTSUPPORTED) {
+  // request), or when a call of its own found no memory.
+  if (error == XCB_CONN_CLOSED_MEM_INSUFFICIENT || error == XCB_CONN_CLOSED_EXT_NOTSUPPORTED ||
+      (error == XCB_CONN_ERROR && why == ENOMEM)) {
     if (!running) throw std::bad_alloc();
     Report(kOutOfMemory);
   } else {
