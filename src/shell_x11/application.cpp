@@ -440,8 +440,10 @@ void TApplication::Shell::PlaceFrame() {
   if (!awaitingFrame || !FrameExtents(connection, window, atoms, borders)) return;
   // Any client may set them: believed only where they leave a client area
   // within the designed frame.
+  // (Summed wide: any client may set any numbers.)
   const bool within = std::all_of(borders.begin(), borders.end(), [](std::int32_t border) { return border >= 0; }) &&
-                      borders[0] + borders[1] < form->Width && borders[2] + borders[3] < form->Height;
+                      std::int64_t{borders[0]} + borders[1] < form->Width &&
+                      std::int64_t{borders[2]} + borders[3] < form->Height;
   if (!within) return;
   awaitingFrame = false;
   if (std::all_of(borders.begin(), borders.end(), [](std::int32_t border) { return border == 0; })) return;
