@@ -5,7 +5,8 @@
 # refused at once, by name, never read until the connect deadline. With
 # every library's memory refused, connecting fails for that reason, in the
 # program's words ("Out of memory", not the system's); and a display that
-# closes the connection while it is set up is said to have done so.
+# closes the connection while it is set up is said to have done so; the
+# program's own memory refused from the start is "Out of memory" too.
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 strelka=$1 refusing=$2
@@ -63,4 +64,12 @@ start_program env LD_PRELOAD="$refusing" STRELKA_REFUSE_SCOPE=libs STRELKA_REFUS
 wait_exit
 [ "$code" = 1 ] && [ "$(cat "$work/stderr")" = "Application Error: Cannot open the display $DISPLAY: Out of memory" ] ||
   fail "every library's memory refused: exit code $code, standard error: $(cat "$work/stderr")"
+# The program's own memory refused from its very first allocation (the C++
+# runtime's reserve for its exceptions, made before the entry): the same
+# line, never an abort.
+start_program env LD_PRELOAD="$refusing" STRELKA_REFUSE_SCOPE=own STRELKA_REFUSE_AT=1 STRELKA_REFUSE_MODE=for-good \
+  "$strelka"
+wait_exit
+[ "$code" = 1 ] && [ "$(cat "$work/stderr")" = "Application Error: Out of memory" ] ||
+  fail "the program's memory refused from its first allocation: exit code $code, standard error: $(cat "$work/stderr")"
 echo "start failure test passed: $said; $(cat "$work/stderr")"
