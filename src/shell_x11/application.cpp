@@ -154,14 +154,13 @@ void TApplication::Initialize() {
   Connected(connection, display.Name);
   shell.screen = ScreenOf(xcb_get_setup(connection), display.Screen);
   shell.className = Title;
-  // Everything start-up asks of the server, in two round trips: the
-  // atoms, the shared memory's extension, the box's font and keys; then
-  // the font's measures.
+  // What start-up asks of the server first, in one round trip: the atoms,
+  // the shared memory's extension, the keyboard for the box.
   xcb_prefetch_extension_data(connection, &xcb_shm_id);
   TAtomRequests atoms(connection);
   TBoxKitRequests kit(connection, shell.screen);
   shell.atoms = atoms.Take();
-  shell.kit = kit.Take(shell.atoms, Title, kOutOfMemory, {Title, "Application Error"});
+  shell.kit = kit.Take(shell.atoms, Title, {Title, "Application Error"});
   OpeningDone();
   // Answered by now (later requests have been): no wait inside libxcb.
   const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection, &xcb_shm_id);
@@ -254,6 +253,9 @@ void TApplication::Shell::MakeWindow(TForm& design) {
   window = ::MakeWindow(screen, atoms, made, WindowTexts(design.Caption, className), requests);
   SetIcon(window, atoms, DecodeXpm(MAINICON_xpm), requests);
   picture = std::make_unique<TPicture>(connection, window, visual, sharing, requests);
+  // The picture's room first: the server's word on its shared memory, in
+  // the same round trip as its word on the window.
+  picture->Reserve(design.Width, design.Height);
   if (const std::optional<TXError> refused = requests.Wait()) {
     picture.reset();
     window = 0;
@@ -270,6 +272,9 @@ void TApplication::Shell::MakeWindow(TForm& design) {
 void TApplication::Shell::Show() {
   TRequests map(connection, true);
   map.Add(xcb_map_window_checked(connection, window));
+  // The error box's font, behind the map: the window is not kept waiting
+  // for it, and both are answered in one round trip.
+  FinishKit(kit, kOutOfMemory);
   if (const std::optional<TXError> refused = map.Wait()) {
     throw std::runtime_error(std::string("Cannot show the window: ") + ErrorText(refused->Code));
   }

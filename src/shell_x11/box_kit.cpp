@@ -98,15 +98,12 @@ const xcb_visualtype_t* VisualOf(const xcb_screen_t* screen, xcb_visualid_t id) 
 
 TBoxKitRequests::TBoxKitRequests(xcb_connection_t* connection, const xcb_screen_t* screen)
     : connection_(connection), screen_(screen) {
-  for (const char* pattern : kFonts) {
-    fonts_.push_back(xcb_list_fonts(connection, 1, static_cast<std::uint16_t>(std::strlen(pattern)), pattern));
-  }
   const xcb_setup_t* setup = xcb_get_setup(connection);
   keyboard_ = xcb_get_keyboard_mapping(connection, setup->min_keycode,
                                        static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1));
 }
 
-TBoxKit TBoxKitRequests::Take(const TAtoms& atoms, const std::string& className, std::string_view message,
+TBoxKit TBoxKitRequests::Take(const TAtoms& atoms, const std::string& className,
                               const std::vector<std::string>& captions) {
   TBoxKit kit;
   kit.Connection = connection_;
@@ -134,23 +131,22 @@ TBoxKit TBoxKitRequests::Take(const TAtoms& atoms, const std::string& className,
     }
   }
 
-  // The first font of the list the server has.
-  std::string font;
-  for (const xcb_list_fonts_cookie_t cookie : fonts_) {
-    const auto names = Await<xcb_list_fonts_reply_t>(connection_, cookie);
-    if (!font.empty() || !names || xcb_list_fonts_names_length(names.get()) == 0) continue;
-    const xcb_str_t* name = xcb_list_fonts_names_iterator(names.get()).data;
-    font.assign(xcb_str_name(name), xcb_str_name_length(name));
-  }
+  for (const std::string& caption : captions) kit.Captions.emplace_back(caption, WindowTexts(caption, className));
+  return kit;
+}
 
+void FinishKit(TBoxKit& kit, std::string_view message) {
+  if (kit.Finished) return;
+  xcb_connection_t* const connection = kit.Connection;
+  const xcb_screen_t* const screen = kit.Screen;
   // Colours of the screen's own visual: true colour computed, any other
   // kind (colour maps on 8 bits) asked for, each once.
-  const xcb_visualtype_t* visual = VisualOf(screen_, screen_->root_visual);
-  const xcb_setup_t* setup = xcb_get_setup(connection_);
+  const xcb_visualtype_t* visual = VisualOf(screen, screen->root_visual);
+  const xcb_setup_t* setup = xcb_get_setup(connection);
   int bitsPerPixel = 32, pad = 32;
   for (int i = 0; i < xcb_setup_pixmap_formats_length(setup); ++i) {
     const xcb_format_t& format = xcb_setup_pixmap_formats(setup)[i];
-    if (format.depth == screen_->root_depth) bitsPerPixel = format.bits_per_pixel, pad = format.scanline_pad;
+    if (format.depth == screen->root_depth) bitsPerPixel = format.bits_per_pixel, pad = format.scanline_pad;
   }
   const TBitmap icon = DecodeXpm(ERRORICON_xpm);
   std::vector<std::uint32_t> rgbs{kFaceRgb, kInkRgb, kButtonFaceRgb, kButtonEdgeRgb};
@@ -161,12 +157,12 @@ TBoxKit TBoxKitRequests::Take(const TAtoms& atoms, const std::string& className,
   std::map<std::uint32_t, std::uint32_t> pixels;
   if (visual != nullptr && visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR) {
     const TPixelFormat format =
-        DescribePixels(visual->red_mask, visual->green_mask, visual->blue_mask, screen_->root_depth, bitsPerPixel);
+        DescribePixels(visual->red_mask, visual->green_mask, visual->blue_mask, screen->root_depth, bitsPerPixel);
     for (const std::uint32_t rgb : rgbs) pixels[rgb] = MapPixel(format, rgb);
   } else {
     std::vector<xcb_alloc_color_cookie_t> asked;
     for (const std::uint32_t rgb : rgbs) {
-      asked.push_back(xcb_alloc_color(connection_, screen_->default_colormap,
+      asked.push_back(xcb_alloc_color(connection, screen->default_colormap,
                                       static_cast<std::uint16_t>((rgb >> 16 & 0xFF) * 0x101),
                                       static_cast<std::uint16_t>((rgb >> 8 & 0xFF) * 0x101),
                                       static_cast<std::uint16_t>((rgb & 0xFF) * 0x101)));
@@ -174,13 +170,13 @@ TBoxKit TBoxKitRequests::Take(const TAtoms& atoms, const std::string& className,
     for (std::size_t i = 0; i < rgbs.size(); ++i) {
       const std::uint32_t rgb = rgbs[i];
       // A full colour map: the nearer of white and black.
-      std::uint32_t pixel = (rgb >> 16 & 0xFF) + (rgb >> 8 & 0xFF) + (rgb & 0xFF) > 384 ? screen_->white_pixel
-                                                                                     : screen_->black_pixel;
+      std::uint32_t pixel = (rgb >> 16 & 0xFF) + (rgb >> 8 & 0xFF) + (rgb & 0xFF) > 384 ? screen->white_pixel
+                                                                                     : screen->black_pixel;
       std::optional<TXError> error;
       try {
-        if (const auto colour = Await<xcb_alloc_color_reply_t>(connection_, asked[i], &error)) pixel = colour->pixel;
+        if (const auto colour = Await<xcb_alloc_color_reply_t>(connection, asked[i], &error)) pixel = colour->pixel;
       } catch (const std::bad_alloc&) {
-        CheckConnection(connection_);
+        CheckConnection(connection);
       }
       pixels[rgb] = pixel;
     }
@@ -201,25 +197,24 @@ TBoxKit TBoxKitRequests::Take(const TAtoms& atoms, const std::string& className,
     }
   }
 
-  // The font, opened and measured, the message laid out.
-  if (!font.empty()) {
-    kit.Font = xcb_generate_id(connection_);
-    TRequests open(connection_, true);
-    open.Add(xcb_open_font_checked(connection_, kit.Font, static_cast<std::uint16_t>(font.size()), font.data()));
-    TBoxText measured = LayOut(connection_, kit.Font, message);
-    if (open.Collect()) {
-      kit.Font = 0;  // a font that cannot be opened: the box shows no text
-    } else if (measured.Refused) {
+  // The font, opened and measured, the message laid out: the first of the
+  // list the server has (a name with wildcards is the server's to match).
+  for (const char* pattern : kFonts) {
+    const xcb_font_t font = xcb_generate_id(connection);
+    TRequests open(connection, true);
+    open.Add(xcb_open_font_checked(connection, font, static_cast<std::uint16_t>(std::strlen(pattern)), pattern));
+    TBoxText measured = LayOut(connection, font, message);
+    if (open.Wait()) continue;  // no such font here
+    if (measured.Refused) {
       // Without its measures the text would stand anywhere.
       throw std::runtime_error(std::string("Cannot measure the error box's text: ") + ErrorText(measured.Refused->Code));
-    } else {
-      kit.Ascent = measured.Ascent, kit.Descent = measured.Descent;
-      kit.Lines = std::move(measured.Lines);
-      kit.Ok = std::move(measured.Ok);
     }
+    kit.Font = font;
+    kit.Ascent = measured.Ascent, kit.Descent = measured.Descent;
+    kit.Lines = std::move(measured.Lines);
+    kit.Ok = std::move(measured.Ok);
+    break;
   }
   kit.Message = message;
-  for (const std::string& caption : captions) kit.Captions.emplace_back(caption, WindowTexts(caption, className));
-  return kit;
+  kit.Finished = true;
 }
-

@@ -22,17 +22,21 @@ struct TBoxLine {
 
 // What the error box needs, made at start-up with the main window, so that
 // the box that reports memory running out needs no reply from the server
-// and no memory of its own: its font opened and measured, the out-of-memory
-// message and OK laid out, its colours as pixels of the screen's own visual
-// (asked of the server once each where it has no true colour), the icon's
-// picture in that visual's format, the keys that answer it, its captions'
-// texts.
+// and no memory of its own: the keys that answer it and its captions'
+// texts; then, once the window is mapped (or by a box that comes before),
+// its font opened and measured, the out-of-memory message and OK laid out,
+// its colours as pixels of the screen's own visual (asked of the server
+// once each where it has no true colour) and the icon's picture in that
+// visual's format.
 struct TBoxKit {
   xcb_connection_t* Connection = nullptr;
   const xcb_screen_t* Screen = nullptr;
   TAtoms Atoms{};
   std::string ClassName;
-  xcb_font_t Font = 0;  // none: there is no text to be had
+  std::array<bool, 256> Answers{};  // the key codes that answer the box
+  std::vector<std::pair<std::string, TWindowTexts>> Captions;  // made ahead
+  bool Finished = false;  // what follows is there
+  xcb_font_t Font = 0;    // none: there is no text to be had
   int Ascent = 0, Descent = 0;
   // Pixels of the face, text, button face, button edge.
   std::uint32_t Face = 0, Ink = 0, ButtonFace = 0, ButtonEdge = 0;
@@ -41,26 +45,25 @@ struct TBoxKit {
   TBoxLine Ok;
   std::string Message;  // laid out ahead: Lines
   std::vector<TBoxLine> Lines;
-  std::vector<std::pair<std::string, TWindowTexts>> Captions;  // made ahead
-  std::array<bool, 256> Answers{};  // the key codes that answer the box
 };
 
-// The kit's start: the font and the keyboard asked for, apart, so that the
-// requests go with start-up's first round trip; then the rest of it, once
-// those answers are in (a second round trip).
+// The kit's start: the keyboard's mapping asked for apart, so that the
+// request goes with start-up's first round trip, then taken. A refusal
+// throws (std::bad_alloc for want of memory, else std::runtime_error).
 class TBoxKitRequests {
  public:
   TBoxKitRequests(xcb_connection_t* connection, const xcb_screen_t* screen);
-  // Throws std::bad_alloc where the server or libxcb has no memory for it.
-  TBoxKit Take(const TAtoms& atoms, const std::string& className, std::string_view message,
-               const std::vector<std::string>& captions);
+  TBoxKit Take(const TAtoms& atoms, const std::string& className, const std::vector<std::string>& captions);
 
  private:
   xcb_connection_t* connection_;
   const xcb_screen_t* screen_;
-  std::vector<xcb_list_fonts_cookie_t> fonts_;
   xcb_get_keyboard_mapping_cookie_t keyboard_{};
 };
+
+// The rest of the kit, with `message` laid out (one round trip; once).
+// Throws as Take does.
+void FinishKit(TBoxKit& kit, std::string_view message);
 
 // The box's layout of a message: lines no wider than the box's text, and
 // OK, measured with the kit's font (one round trip).

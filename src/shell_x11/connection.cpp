@@ -148,20 +148,21 @@ bool TRequests::Covers(std::uint16_t sequence) const {
 }
 
 std::optional<TXError> TRequests::Wait() {
-  Sync(connection_);
-  return Collect();
-}
-
-std::optional<TXError> TRequests::Collect() {
   std::optional<TXError> first;
-  bool outOfMemory = false;
+  bool outOfMemory = false, synced = false;
   for (const unsigned sequence : cookies_) {
-    // Each has been answered by now: polling does not wait.
     void* reply = nullptr;
     xcb_generic_error_t* refused = nullptr;
+    // Known once an answer to a later request has come: where none has
+    // yet, one round trip makes it so.
     while (xcb_poll_for_reply(connection_, sequence, &reply, &refused) == 0) {
       CheckConnection(connection_);
-      WaitForServer(connection_, -1);
+      if (!synced) {
+        Sync(connection_);
+        synced = true;
+      } else {
+        WaitForServer(connection_, -1);
+      }
     }
     CheckConnection(connection_);
     std::free(reply);

@@ -80,11 +80,9 @@ class TRequests {
   // Whether an error of this sequence number is one of theirs.
   bool Covers(std::uint16_t sequence) const;
   // Checked: the first error, once the server has handled them all (BadAlloc
-  // throws std::bad_alloc).
+  // throws std::bad_alloc); a round trip only where no answer to a later
+  // request has come yet.
   std::optional<TXError> Wait();
-  // The same without the round trip, where an answer to a later request has
-  // come already.
-  std::optional<TXError> Collect();
 
  private:
   xcb_connection_t* connection_;

@@ -14,6 +14,7 @@
 #include "shell_x11/pixel_format.h"
 #include "shell_x11/process.h"
 #include "shell_x11/text.h"
+#include "toolkit/error_message.h"
 #include "toolkit/xpm.h"
 
 #include "ERRORICON.xpm"
@@ -195,8 +196,13 @@ bool TBox::Dismisses(const xcb_generic_event_t& event) {
       return false;
     }
     case XCB_BUTTON_RELEASE: {
+      // Pressed on OK and let go on it; a press is over once let go
+      // anywhere (a later release on OK whose press never came is none).
       const auto& release = reinterpret_cast<const xcb_button_release_event_t&>(event);
-      return pressed_ && release.detail == 1 && OnButton(release.event_x, release.event_y);
+      if (release.detail != 1) return false;
+      const bool answered = pressed_ && OnButton(release.event_x, release.event_y);
+      pressed_ = false;
+      return answered;
     }
     case XCB_CLIENT_MESSAGE: {
       // WM_DELETE_WINDOW in format 32; the same bytes in another format
@@ -270,10 +276,11 @@ void ShowErrorBox(const TBoxOwner* owner, std::string_view caption, std::string_
   std::fflush(stderr);
   TLine().Name(caption).Text(": ").Text(message).Write(LinesFd());
   if (owner == nullptr || owner->Kit == nullptr || owner->Kit->Connection == nullptr) return;
-  const TBoxKit& kit = *owner->Kit;
+  TBoxKit& kit = *owner->Kit;
   // A connection that has ended shows nothing: the line is the report.
   if (xcb_connection_has_error(kit.Connection) != 0) return;
   try {
+    FinishKit(kit, kOutOfMemory);  // a box before the window was shown
     // The message laid out ahead needs nothing new; any other is measured.
     const std::vector<TBoxLine>* lines = &kit.Lines;
     std::vector<TBoxLine> measured;

@@ -16,7 +16,7 @@ struct TPlace {
 // Where an error box opens: its kit, and the window it is modal to (none:
 // it stands alone, centred on the screen).
 struct TBoxOwner {
-  const TBoxKit* Kit = nullptr;
+  TBoxKit* Kit = nullptr;
   xcb_window_t Parent = 0;
   const TPlace* Place = nullptr;  // the parent's
   // Gets the events of the program's other windows while the box is open.

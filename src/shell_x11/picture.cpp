@@ -61,6 +61,7 @@ TPicture::~TPicture() {
 }
 
 void TPicture::Reserve(int width, int height) {
+  if (reserved_.Pixels != nullptr && reserved_.Width == RoundUp(width) && reserved_.Height == RoundUp(height)) return;
   Free(reserved_);
   if (image_.Pixels != nullptr) {
     const long area = static_cast<long>(image_.Width) * image_.Height;

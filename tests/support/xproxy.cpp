@@ -274,7 +274,8 @@ int Listen(std::string& name) {
     std::memcpy(address.sun_path + 1, path.data(), path.size());
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd, 16) == 0) {
-      name = ":" + std::to_string(number);
+      name = std::to_string(number);
+      name.insert(0, 1, ':');  // (not ":" + ...: GCC 12 warns of its own memcpy there)
       return fd;
     }
   }

@@ -94,7 +94,7 @@ for way in Return KP_Enter space Escape click close destroyed; do
   "$XPROBE" drag "$box" $((icon_x + 16)) $((icon_y + 16)) $(button_centre)
   sleep 0.5
   [ "$(boxes)" = 1 ] && [ "$(ticks)" = "$at" ] ||
-    fail "the keys a and Tab, a click on the icon, a right click on OK, or a press on OK let go on the icon or the other way round closed the box"
+    fail "before $way: the keys a and Tab, a click on the icon, a right click on OK, or a press on OK let go on the icon or the other way round closed the box ($(boxes) shown, ticks $at then $(ticks))"
   case $way in
     click) "$XPROBE" click "$box" $(button_centre) ;;
     close) wmctrl -i -c "$box" ;;

@@ -98,12 +98,29 @@ int RunKey(const Args& a) {
   return 0;
 }
 
+// The pointer moved to X Y of the screen, and seen there before anything
+// else happens: a window manager's grab on a press holds the pointer's
+// events back, and a button let go before the motion came would count as
+// let go where the pointer was.
+void PointerTo(int x, int y) {
+  XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+  XSync(display, False);
+  const bool there = Poll(WaitMs(), [&] {
+    Window rootOf = None, child = None;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned mask = 0;
+    return XQueryPointer(display, root, &rootOf, &child, &rootX, &rootY, &windowX, &windowY, &mask) != 0 &&
+           rootX == x && rootY == y;
+  });
+  if (!there) Fail("the pointer does not come to " + std::to_string(x) + "," + std::to_string(y));
+}
+
 int RunClick(const Args& a) {
   Need(a, 4);
   const Window window = ParseWindow(a[1].c_str());
   const Rect r = InsideOf(window);
   const unsigned button = a.size() > 4 ? static_cast<unsigned>(std::atoi(a[4].c_str())) : 1;
-  XTestFakeMotionEvent(display, -1, r.X + std::atoi(a[2].c_str()), r.Y + std::atoi(a[3].c_str()), CurrentTime);
+  PointerTo(r.X + std::atoi(a[2].c_str()), r.Y + std::atoi(a[3].c_str()));
   XTestFakeButtonEvent(display, button, True, CurrentTime);
   XTestFakeButtonEvent(display, button, False, CurrentTime);
   XSync(display, False);
@@ -113,9 +130,10 @@ int RunClick(const Args& a) {
 int RunDrag(const Args& a) {
   Need(a, 6);
   const Rect r = InsideOf(ParseWindow(a[1].c_str()));
-  XTestFakeMotionEvent(display, -1, r.X + std::atoi(a[2].c_str()), r.Y + std::atoi(a[3].c_str()), CurrentTime);
+  PointerTo(r.X + std::atoi(a[2].c_str()), r.Y + std::atoi(a[3].c_str()));
   XTestFakeButtonEvent(display, 1, True, CurrentTime);
-  XTestFakeMotionEvent(display, -1, r.X + std::atoi(a[4].c_str()), r.Y + std::atoi(a[5].c_str()), CurrentTime);
+  XSync(display, False);
+  PointerTo(r.X + std::atoi(a[4].c_str()), r.Y + std::atoi(a[5].c_str()));
   XTestFakeButtonEvent(display, 1, False, CurrentTime);
   XSync(display, False);
   return 0;
