@@ -304,10 +304,11 @@ void TApplication::Shell::Loop() {
   }
 }
 
-// Every event the server has sent so far, each handled; the connection's
-// end ends the program.
+// Every event the server has sent so far, each handled, until the window
+// is gone (what follows is WindowGone's); the connection's end ends the
+// program.
 void TApplication::Shell::Drain() {
-  while (!closed) {
+  while (!closed && window != 0) {
     TOwned<xcb_generic_event_t> event(next ? next.release() : xcb_poll_for_event(connection));
     if (!event) break;
     try {
