@@ -1,80 +1,10 @@
 #include "shell_x11/text.h"
 
+#include "toolkit/utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
-
-namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-// How many bytes follow a lead byte, and the range the first of them must be
-// in (which rules out overlong forms, surrogates and code points past
-// U+10FFFF); none for a byte that cannot lead.
-struct Lead {
-  int Following = -1;
-  unsigned char Low = 0x80, High = 0xBF;
-};
-
-Lead LeadOf(unsigned char byte) {
-  if (byte < 0x80) return {0};
-  if (byte >= 0xC2 && byte <= 0xDF) return {1};
-  if (byte == 0xE0) return {2, 0xA0, 0xBF};
-  if (byte == 0xED) return {2, 0x80, 0x9F};
-  if (byte >= 0xE1 && byte <= 0xEF) return {2};
-  if (byte == 0xF0) return {3, 0x90, 0xBF};
-  if (byte >= 0xF1 && byte <= 0xF3) return {3};
-  if (byte == 0xF4) return {3, 0x80, 0x8F};
-  return {};
-}
-
-// One code point from `text` at `at`; `at` moves past what it took (one
-// byte at least). U+FFFD for an ill-formed part.
-char32_t Next(std::string_view text, std::size_t& at) {
-  const auto byte = static_cast<unsigned char>(text[at++]);
-  const Lead lead = LeadOf(byte);
-  if (lead.Following < 0) return kReplacement;
-  char32_t code = lead.Following == 0 ? byte : byte & (0x3Fu >> lead.Following);
-  for (int k = 0; k < lead.Following; ++k) {
-    if (at >= text.size()) return kReplacement;
-    const auto next = static_cast<unsigned char>(text[at]);
-    const unsigned char low = k == 0 ? lead.Low : 0x80, high = k == 0 ? lead.High : 0xBF;
-    if (next < low || next > high) return kReplacement;  // the byte is not taken
-    code = code << 6 | (next & 0x3Fu);
-    ++at;
-  }
-  return code;
-}
-
-}  // namespace
-
-std::u32string DecodeUtf8(std::string_view text) {
-  std::u32string codes;
-  for (std::size_t at = 0; at < text.size();) codes.push_back(Next(text, at));
-  return codes;
-}
-
-std::string EncodeUtf8(std::u32string_view text) {
-  std::string out;
-  for (const char32_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | c >> 12);
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | c >> 18);
-      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 std::string ValidUtf8(std::string_view text) { return EncodeUtf8(DecodeUtf8(text)); }
 
@@ -116,8 +46,8 @@ void EachPrintable(std::string_view text, Piece piece) {
   constexpr std::string_view kHex = "0123456789abcdef";
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t start = at;
-    const char32_t c = Next(text, at);
-    const bool wellFormed = c != kReplacement || text.substr(start, at - start) == "\xEF\xBF\xBD";
+    const char32_t c = NextCodePoint(text, at);
+    const bool wellFormed = c != kReplacementCharacter || text.substr(start, at - start) == "\xEF\xBF\xBD";
     if (wellFormed && c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0) && c != '\\') {
       if (!piece(text.substr(start, at - start))) return;
     } else if (c == '\n') {

@@ -7,15 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/utf8.h"
+
 // Text as X and a terminal want it. The program's texts are UTF-8 (its
 // file's name, its messages), but a file's name is only bytes and may not
 // be valid UTF-8.
-
-// The code points of UTF-8 text. Each ill-formed part (an overlong form, a
-// surrogate, a code point past U+10FFFF, a stray or missing continuation
-// byte) becomes one U+FFFD, as Unicode recommends (maximal subparts).
-std::u32string DecodeUtf8(std::string_view text);
-std::string EncodeUtf8(std::u32string_view text);
 
 // The text as valid UTF-8: each ill-formed part as U+FFFD.
 std::string ValidUtf8(std::string_view text);

@@ -88,6 +88,12 @@ done
 
 program=$deadline_program
 mv "$work/deadline.stderr" "$work/stderr"
+if ! poll $(((deadline_s + 10) * 1000)) sh -c "! kill -0 $program 2>/dev/null"; then
+  for pid in $program $(pgrep -P $program); do
+    echo "DIAG $pid: $(tr '\0' ' ' </proc/$pid/cmdline) $(grep -E 'State|SigBlk|SigIgn|SigCgt|SigPnd|ShdPnd' /proc/$pid/status | tr '\n' ' ') wchan $(cat /proc/$pid/wchan)" >&2
+    cat /proc/$pid/stack >&2 2>/dev/null || true
+  done
+fi
 wait_exit $(((deadline_s + 10) * 1000))
 [ "$code" = 1 ] || fail "a display that never answers: exit code $code without a signal"
 grep -qx "Application Error: Cannot open the display $silent: no answer within $deadline_s s" "$work/stderr" ||
