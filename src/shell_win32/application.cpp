@@ -342,6 +342,9 @@ void TApplication::Shell::Loop() {
       Refused("Cannot take the window's messages");
     }
     failures = 0;
+    // Our timers have no procedure: one in a timer message is another
+    // program's address, which dispatching it would call.
+    if ((message.message == WM_TIMER || message.message == 0x0118 /* WM_SYSTIMER */) && message.lParam != 0) continue;
     if (got != 0) {
       TranslateMessage(&message);
       DispatchMessageW(&message);
@@ -461,6 +464,11 @@ LRESULT CALLBACK TApplication::Shell::ApplicationProcedure(HWND window, UINT mes
   Shell* const shell = current;
   if (shell != nullptr && window == shell->application) {
     switch (message) {
+      case 0x0313:  // WM_POPUPSYSTEMMENU
+        // Its system menu, which no user can open on a window of no size:
+        // another program's, and its loop would hold the program for good,
+        // nobody seeing it to end it.
+        return 0;
       case WM_SYSCOMMAND:
         // A window of no size has nothing to move, size or maximise: such a
         // command (any program may post one) would only start a loop of the
@@ -518,6 +526,13 @@ LRESULT CALLBACK TApplication::Shell::Procedure(HWND window, UINT message, WPARA
         if ((wParam & 0xFFF0) == SC_MINIMIZE) {
           // An owned window would shrink to a title bar on the desktop.
           if (PostMessageW(shell->application, WM_SYSCOMMAND, SC_MINIMIZE, 0) == FALSE) shell->Minimise();
+          return 0;
+        }
+        if (shell->hidden && (wParam & 0xFFF0) != SC_CLOSE) {
+          // Minimised with the application, only the taskbar reaches it: a
+          // restore is the application's; the rest (a menu, a move, a size,
+          // the system's own boxes) nobody would see.
+          if ((wParam & 0xFFF0) == SC_RESTORE) PostMessageW(shell->application, WM_SYSCOMMAND, SC_RESTORE, 0);
           return 0;
         }
         break;

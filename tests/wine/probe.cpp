@@ -30,13 +30,29 @@
 //   probe post-close CLASS TITLE
 //     WM_CLOSE posted to the window of that class (- for any) and title, as
 //     another program may.
+//   probe post CLASS TITLE MESSAGE WPARAM LPARAM
+//     Any message (numbers, 0x... too) posted to the window of that class
+//     (- for any) and title.
 //   probe hit TITLE min|max|close OUT
 //     "X Y": the middle, on the screen, of that caption button of the
 //     window TITLE, as the window's own hit test finds it.
+//   probe windows TITLE OUT
+//     Form1 and the application window TITLE: shown, minimised, maximised,
+//     enabled, where, style, and the popup that stands for it.
 //   probe foreground OUT
 //     The foreground window's title.
 //   probe error-icon R G B OUT.ppm
 //     The system's error icon, as a message box shows it, over R G B.
+//   probe fuzz TITLE SEED MS OUT [COUNT [SKIP]]
+//     For MS milliseconds, random messages posted to Form1 and to the
+//     application window TITLE, as any program may post them (numbers below
+//     WM_USER and a few above, any parameters): never the closes a user
+//     gives (WM_CLOSE, SC_CLOSE), nor to Form1 what opens a menu, a move,
+//     a size or a box of the system's; WM_QUIT and WM_DESTROY among them. Then
+//     "posted N refused M" (the system refuses some, those that carry
+//     pointers), and the last few posted, "last WINDOW MESSAGE WPARAM".
+//     With COUNT, no more than that many are tried (the same ones again),
+//     the first SKIP of them not posted.
 //   probe picture TICKS OUT.ppm [WxH@K ...]
 //     The picture the core's ticks draw with this system's GDI (its own
 //     ellipses, its button face) in a client area of WxH (after K ticks;
@@ -358,6 +374,17 @@ int PostClose(const wchar_t* kind, const wchar_t* title) {
   return 0;
 }
 
+int Post(const wchar_t* kind, const wchar_t* title, const wchar_t* message, const wchar_t* wParam,
+         const wchar_t* lParam) {
+  HWND window = FindWindowW(std::wcscmp(kind, L"-") == 0 ? nullptr : kind, title);
+  if (window == nullptr) return 1;
+  return PostMessageW(window, static_cast<UINT>(std::wcstoul(message, nullptr, 0)),
+                      static_cast<WPARAM>(std::wcstoull(wParam, nullptr, 0)),
+                      static_cast<LPARAM>(std::wcstoll(lParam, nullptr, 0))) != FALSE
+             ? 0
+             : 1;
+}
+
 int Hit(const wchar_t* title, const std::wstring& part) {
   HWND window = FindWindowW(nullptr, title);
   if (window == nullptr) return 1;
@@ -378,6 +405,105 @@ int Hit(const wchar_t* title, const std::wstring& part) {
   return 0;
 }
 
+// A small generator of our own, so that a seed gives the same messages on
+// every system.
+struct TRandom {
+  unsigned long long State;
+  unsigned Next() {
+    State = State * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<unsigned>(State >> 33);
+  }
+};
+
+bool OpensForUser(WPARAM command) {
+  const WPARAM kind = command & 0xFFF0;
+  return kind == SC_KEYMENU || kind == SC_MOUSEMENU || kind == SC_MOVE || kind == SC_SIZE ||
+         command == SC_SCREENSAVE + 1 /* Wine's "About Wine" */;
+}
+
+int Fuzz(const wchar_t* title, unsigned long long seed, DWORD ms, long most, long skip) {
+  long drawn = 0;  // messages drawn from the generator
+  TRandom random{seed};
+  long posted = 0, refused = 0;
+  // The last ones posted, said at the end: where something went wrong.
+  struct TPosted {
+    bool Form;
+    UINT Message;
+    WPARAM WParam;
+    LPARAM LParam;
+  };
+  std::vector<TPosted> last;
+  const DWORD until = GetTickCount() + ms;
+  while (static_cast<LONG>(until - GetTickCount()) > 0 && (most < 0 || posted + refused < most)) {
+    const HWND targets[2] = {FindWindowW(nullptr, L"Form1"), FindWindowW(L"TApplication", title)};
+    const HWND target = targets[random.Next() % 2];
+    if (target == nullptr) {
+      Sleep(10);
+      continue;
+    }
+    UINT message = random.Next() % 0x400;
+    if (random.Next() % 16 == 0) message = WM_USER + random.Next() % 64;
+    if (random.Next() % 8 == 0) {
+      const UINT wanted[] = {WM_QUIT, WM_DESTROY, WM_NCDESTROY, WM_SYSCOMMAND, WM_SYSCOMMAND, WM_TIMER,
+                             WM_ACTIVATE, WM_SHOWWINDOW, WM_ENDSESSION};
+      message = wanted[random.Next() % (sizeof wanted / sizeof wanted[0])];
+    }
+    WPARAM wParam = (static_cast<WPARAM>(random.Next()) << 16) ^ random.Next();
+    const LPARAM lParam = static_cast<LPARAM>((static_cast<unsigned long long>(random.Next()) << 16) ^ random.Next());
+    if (message == WM_SYSCOMMAND) {
+      const WPARAM commands[] = {SC_SIZE, SC_MOVE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_KEYMENU, SC_MOUSEMENU,
+                                 SC_NEXTWINDOW, SC_TASKLIST, SC_SCREENSAVE, SC_HOTKEY, SC_DEFAULT, SC_MONITORPOWER};
+      wParam = commands[random.Next() % (sizeof commands / sizeof commands[0])] | (random.Next() % 16);
+    }
+    if (message == WM_CLOSE || (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE)) continue;
+    // What opens the system's own menus, moves, sizes and boxes on a shown
+    // Form1 waits there for the user to end it (Escape, a click): not for
+    // Form1, which may be shown (the test posts them to it hidden).
+    if (target == targets[0] && (message == 0x0313 /* WM_POPUPSYSTEMMENU */ ||
+                                 (message == WM_SYSCOMMAND && OpensForUser(wParam)))) {
+      continue;
+    }
+    if (++drawn <= skip) {
+      ++refused;  // not posted, but counted as tried
+      continue;
+    }
+    if (PostMessageW(target, message, wParam, lParam) != FALSE) {
+      ++posted;
+      last.push_back({target == targets[0], message, wParam, lParam});
+      if (last.size() > 16) last.erase(last.begin());
+    } else {
+      ++refused;
+    }
+    if (posted % 64 == 0) Sleep(1);  // at the program's pace, not the queue's limit
+  }
+  std::fprintf(out, "posted %ld refused %ld\n", posted, refused);
+  for (const TPosted& message : last) {
+    std::fprintf(out, "last %s 0x%x 0x%lx 0x%lx\n", message.Form ? "Form1" : "application", message.Message,
+                 static_cast<unsigned long>(message.WParam), static_cast<unsigned long>(message.LParam));
+  }
+  return 0;
+}
+
+void Describe(const char* name, HWND window) {
+  if (window == nullptr) {
+    std::fprintf(out, "%s none\n", name);
+    return;
+  }
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  std::fprintf(out, "%s visible %d iconic %d zoomed %d enabled %d at %ld %ld %ldx%ld style 0x%lx popup %s\n", name,
+               IsWindowVisible(window) ? 1 : 0, IsIconic(window) ? 1 : 0, IsZoomed(window) ? 1 : 0,
+               IsWindowEnabled(window) ? 1 : 0, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+               static_cast<unsigned long>(GetWindowLongW(window, GWL_STYLE)),
+               Narrow(TextOf(GetLastActivePopup(window)).c_str()).c_str());
+}
+
+int Windows(const wchar_t* title) {
+  Describe("form", FindWindowW(nullptr, L"Form1"));
+  Describe("application", FindWindowW(L"TApplication", title));
+  return 0;
+}
+
 int Foreground() {
   HWND foreground = GetForegroundWindow();
   std::fprintf(out, "foreground %s\n", foreground != nullptr ? Narrow(TextOf(foreground).c_str()).c_str() : "none");
@@ -390,6 +516,7 @@ int wmain(int argc, wchar_t** argv) {
   if (mode == L"start") return argc > 3 ? Start(static_cast<int>(std::wcstol(argv[2], nullptr, 10)), argv[3]) : 2;
   if (mode == L"taskbar-close") return TaskbarClose(argv[2]);
   if (mode == L"post-close") return argc > 3 ? PostClose(argv[2], argv[3]) : 2;
+  if (mode == L"post") return argc > 6 ? Post(argv[2], argv[3], argv[4], argv[5], argv[6]) : 2;
   if (mode == L"taskbar-minimise") return TaskbarCommand(argv[2], SC_MINIMIZE);
   if (mode == L"taskbar-restore") return TaskbarCommand(argv[2], SC_RESTORE);
   if (mode == L"picture") return argc > 3 ? Picture(argc, argv) : 2;
@@ -400,7 +527,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   // Where the answer goes: the last argument of box (TITLE OUT) and hit
   // (TITLE PART OUT), the first of the others.
-  const int at = mode == L"box" ? 3 : mode == L"hit" ? 4 : 2;
+  const int at = mode == L"box" || mode == L"windows" ? 3 : mode == L"hit" ? 4 : mode == L"fuzz" ? 5 : 2;
   const wchar_t* path = argc > at ? argv[at] : nullptr;
   if (path == nullptr || (out = _wfopen(path, L"w")) == nullptr) return 2;
   int result = 2;
@@ -409,6 +536,11 @@ int wmain(int argc, wchar_t** argv) {
   if (mode == L"hit") result = Hit(argv[2], argv[3]);
   if (mode == L"taskbar" && argc > 3) result = Taskbar(argv[3]);
   if (mode == L"box") result = Box(argv[2]);
+  if (mode == L"windows") result = Windows(argv[2]);
+  if (mode == L"fuzz") {
+    result = Fuzz(argv[2], std::wcstoull(argv[3], nullptr, 10), static_cast<DWORD>(std::wcstoul(argv[4], nullptr, 10)),
+                  argc > 6 ? std::wcstol(argv[6], nullptr, 10) : -1, argc > 7 ? std::wcstol(argv[7], nullptr, 10) : 0);
+  }
   std::fclose(out);
   return result;
 }
