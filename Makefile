@@ -90,7 +90,8 @@ test-reproducible:
 # Figures: a tick (Google Benchmark), instructions per tick (callgrind), the
 # real program beside its Xlib floor and xclock on a desktop (with
 # BASELINE=path/to/strelka, an earlier build beside them too), and start-up
-# with 8 desktops on two of the CPUs make is given.
+# with 8 desktops on two of the CPUs make is given; then the Windows
+# program beside its Win32 floor under Wine (this installs MinGW and Wine).
 bench:
 	scripts/install-deps bench
 	cmake --preset bench
@@ -99,6 +100,10 @@ bench:
 	bench/callgrind build/bench
 	BASELINE=$(BASELINE) bench/desktop build/bench
 	bench/start_under_load build/bench build/bench/strelka build/bench/bench/xlib_floor $(BASELINE)
+	scripts/install-deps windows
+	cmake --preset bench-windows
+	cmake --build --preset bench-windows
+	bench/wine build/bench-windows
 
 # What CI checks beyond the tests: the whole suite and the soak under the
 # sanitizers, the real program's soak runs, memory refused at each of its

@@ -389,6 +389,7 @@ void TApplication::Shell::Tick(UINT_PTR id) {
   TTimer& timer = *timers[id - 1];
   if (!TimerRuns(timer)) return;
   try {
+    const TGdiCanvas::THold held(*canvas);
     RunTick(timer);
   } catch (...) {
     // Nothing here allocates (the error may be that memory ran out), and no

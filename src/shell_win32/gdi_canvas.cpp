@@ -29,13 +29,24 @@ void TGdiCanvas::Ellipse(int left, int top, int right, int bottom) {
 }
 
 bool TGdiCanvas::Draw(const TEllipse& ellipse) {
-  HDC dc = GetDC(window_);
-  if (dc == nullptr) return false;
-  const HGDIOBJ pen = GetStockObject(DC_PEN), brush = GetStockObject(DC_BRUSH);
-  const bool ready = pen != nullptr && brush != nullptr && SelectObject(dc, pen) != nullptr &&
-                     SelectObject(dc, brush) != nullptr && SetDCPenColor(dc, ellipse.Pen) != CLR_INVALID &&
-                     SetDCBrushColor(dc, ellipse.Brush) != CLR_INVALID;
-  const bool drawn = ready && ::Ellipse(dc, ellipse.Left, ellipse.Top, ellipse.Right, ellipse.Bottom) != FALSE;
-  ReleaseDC(window_, dc);
+  if (dc_ == nullptr) {
+    dc_ = GetDC(window_);
+    selected_ = false;
+    if (dc_ == nullptr) return false;
+  }
+  if (!selected_) {
+    const HGDIOBJ pen = GetStockObject(DC_PEN), brush = GetStockObject(DC_BRUSH);
+    selected_ = pen != nullptr && brush != nullptr && SelectObject(dc_, pen) != nullptr &&
+                SelectObject(dc_, brush) != nullptr;
+  }
+  const bool drawn = selected_ && SetDCPenColor(dc_, ellipse.Pen) != CLR_INVALID &&
+                     SetDCBrushColor(dc_, ellipse.Brush) != CLR_INVALID &&
+                     ::Ellipse(dc_, ellipse.Left, ellipse.Top, ellipse.Right, ellipse.Bottom) != FALSE;
+  if (!held_) Let();
   return drawn;
+}
+
+void TGdiCanvas::Let() {
+  if (dc_ != nullptr) ReleaseDC(window_, dc_);
+  dc_ = nullptr;
 }

@@ -22,14 +22,34 @@ class TGdiCanvas final : public TCanvas {
   // the rest.
   void Forget() { waiting_ = 0; }
 
+  // While one is alive, the drawings share one DC with the stock objects
+  // selected once (a tick's ellipses), instead of a DC each.
+  class THold {
+   public:
+    explicit THold(TGdiCanvas& canvas) : canvas_(canvas) { canvas_.held_ = true; }
+    THold(const THold&) = delete;
+    THold& operator=(const THold&) = delete;
+    ~THold() {
+      canvas_.held_ = false;
+      canvas_.Let();
+    }
+
+   private:
+    TGdiCanvas& canvas_;
+  };
+
  private:
   struct TEllipse {
     int Left, Top, Right, Bottom;
     COLORREF Pen, Brush;
   };
   bool Draw(const TEllipse& ellipse);
+  void Let();
 
   HWND window_;
+  bool held_ = false;
+  HDC dc_ = nullptr;
+  bool selected_ = false;  // the stock pen and brush in dc_
   // Kept without allocating; more than this is as good as a repaint.
   std::array<TEllipse, 64> pending_{};
   std::size_t waiting_ = 0;

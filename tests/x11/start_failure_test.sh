@@ -59,6 +59,11 @@ wait_exit
 [ "$code" = 1 ] && [ "$(cat "$work/stderr")" = "Application Error: Cannot open the display $proxied: the display closed the connection" ] ||
   fail "the display closed the connection in the set-up: exit code $code, standard error: $(cat "$work/stderr")"
 stop_proxy
+# (A sanitized build's allocator must come first: no memory refused there.)
+if readelf -d "$strelka" | grep -q 'NEEDED.*libasan'; then
+  echo "start failure test passed: $said (memory not refused: a sanitized build)"
+  exit 0
+fi
 start_program env LD_PRELOAD="$refusing" STRELKA_REFUSE_SCOPE=libs STRELKA_REFUSE_AT=1 STRELKA_REFUSE_MODE=for-good \
   "$strelka"
 wait_exit

@@ -12,7 +12,7 @@ wait_window >/dev/null
 poll "$hang_ms" grep -q '^tick 5 ' "$work/stderr" || fail "no ticks: $(cat "$work/stderr")"
 kill -STOP "$program"
 sleep 5
-kill -CONT "$program"
+kill -CONT "$program" 2>/dev/null || { wait_exit; fail "it ended while stopped, exit code $code: $(tail -n 5 "$work/stderr")"; }
 last=$(grep -c '^tick ' "$work/stderr")
 poll "$hang_ms" sh -c "[ \$(grep -c '^tick ' '$work/stderr') -ge $((last + 13)) ]" || fail "ticks did not go on"
 kill -TERM "$program"

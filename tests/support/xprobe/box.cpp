@@ -57,9 +57,10 @@ Picture TextPicture(Window like, const std::string& text, std::uint32_t backgrou
   XDestroyImage(image);
   XFreeGC(display, gc);
   XFreePixmap(display, pixmap);
+  const int ascent = font->ascent, descent = font->descent;
   XFreeFont(display, font);
   if (right < 0) Fail("the font draws no ink for " + text);
-  if (line != nullptr) *line = {2 + font->ascent - top, font->ascent, font->descent};
+  if (line != nullptr) *line = {2 + ascent - top, ascent, descent};
   Picture cut{right - left + 1, bottom - top + 1, {}};
   for (int y = top; y <= bottom; ++y) {
     for (int x = left; x <= right; ++x) cut.Pixels.push_back(drawn.At(x, y));
