@@ -447,8 +447,8 @@ void TApplication::Shell::PlaceFrame() {
   // Any client may set them: believed only where they leave a client area
   // within the designed frame.
   // (Summed wide: any client may set any numbers.)
-  const bool within = std::all_of(borders.begin(), borders.end(), [](std::int32_t border) { return border >= 0; }) &&
-                      std::int64_t{borders[0]} + borders[1] < form->Width &&
+  const bool negative = std::any_of(borders.begin(), borders.end(), [](std::int32_t border) { return border < 0; });
+  const bool within = !negative && std::int64_t{borders[0]} + borders[1] < form->Width &&
                       std::int64_t{borders[2]} + borders[3] < form->Height;
   if (!within) return;
   awaitingFrame = false;

@@ -120,13 +120,13 @@ TBoxKit TBoxKitRequests::Take(const TAtoms& atoms, const std::string& className,
   }
   {
     const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping.get());
-    const int count = xcb_get_keyboard_mapping_keysyms_length(mapping.get());
-    const int per = std::max<int>(mapping->keysyms_per_keycode, 1);
-    const int first = xcb_get_setup(connection_)->min_keycode;
-    for (int i = 0; i * per < count; ++i) {
+    const auto count = static_cast<std::size_t>(std::max(xcb_get_keyboard_mapping_keysyms_length(mapping.get()), 0));
+    const auto per = static_cast<std::size_t>(std::max<int>(mapping->keysyms_per_keycode, 1));
+    const std::size_t first = xcb_get_setup(connection_)->min_keycode;
+    for (std::size_t i = 0; i * per < count; ++i) {
       const xcb_keysym_t sym = syms[i * per];
-      if (std::find(kAnswerKeys.begin(), kAnswerKeys.end(), sym) != kAnswerKeys.end() && first + i < 256) {
-        kit.Answers[static_cast<std::size_t>(first + i)] = true;
+      if (std::find(kAnswerKeys.begin(), kAnswerKeys.end(), sym) != kAnswerKeys.end() && first + i < kit.Answers.size()) {
+        kit.Answers[first + i] = true;
       }
     }
   }
@@ -161,6 +161,7 @@ void FinishKit(TBoxKit& kit, std::string_view message) {
     for (const std::uint32_t rgb : rgbs) pixels[rgb] = MapPixel(format, rgb);
   } else {
     std::vector<xcb_alloc_color_cookie_t> asked;
+    asked.reserve(rgbs.size());
     for (const std::uint32_t rgb : rgbs) {
       asked.push_back(xcb_alloc_color(connection, screen->default_colormap,
                                       static_cast<std::uint16_t>((rgb >> 16 & 0xFF) * 0x101),
@@ -189,10 +190,12 @@ void FinishKit(TBoxKit& kit, std::string_view message) {
   kit.IconStride = (icon.Width * bitsPerPixel + pad - 1) / pad * pad / 8;
   kit.Icon.assign(static_cast<std::size_t>(kit.IconStride) * static_cast<std::size_t>(icon.Height), 0);
   const bool mostFirst = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
-  for (int y = 0; y < icon.Height; ++y) {
-    for (int x = 0; x < icon.Width; ++x) {
-      const std::uint32_t argb = icon.Pixels[static_cast<std::size_t>(y * icon.Width + x)];
-      StorePixel(kit.Icon.data() + y * kit.IconStride + x * (bitsPerPixel / 8), bitsPerPixel,
+  const auto width = static_cast<std::size_t>(icon.Width), height = static_cast<std::size_t>(icon.Height);
+  const auto stride = static_cast<std::size_t>(kit.IconStride), bytes = static_cast<std::size_t>(bitsPerPixel / 8);
+  for (std::size_t y = 0; y < height; ++y) {
+    for (std::size_t x = 0; x < width; ++x) {
+      const std::uint32_t argb = icon.Pixels[y * width + x];
+      StorePixel(kit.Icon.data() + y * stride + x * bytes, bitsPerPixel,
                  pixels[(argb >> 24) != 0 ? argb & 0xFFFFFF : kFaceRgb], mostFirst);
     }
   }

@@ -102,6 +102,7 @@ TXError ErrorOf(const xcb_generic_error_t& error) {
 }
 
 const char* ErrorText(std::uint8_t code) {
+  // cppcheck-suppress CastIntegerToAddressAtReturn ; (an array of texts, misread)
   if (code < kErrorTexts.size() && code > 0) return kErrorTexts[code];
   if (sharedMemoryErrors >= 0 && code == sharedMemoryErrors) return "BadShmSeg (invalid shared segment parameter)";
   return "an extension's error";

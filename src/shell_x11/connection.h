@@ -94,7 +94,7 @@ class TRequests {
 
 // An X error nobody waited for: one line (each kind a few times, then no
 // more), and the program goes on.
-void ErrorArrived(const TXError& error);
+void ErrorArrived(const TXError& what);
 
 // The error number where MIT-SHM's own errors begin, for their names.
 void SetSharedMemoryErrors(std::uint8_t first);

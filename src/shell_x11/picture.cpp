@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -103,7 +104,7 @@ TPicture::Image TPicture::MakeShared(int width, int height) {
   image.SegmentId = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
   if (image.SegmentId == -1) return {};
   void* memory = shmat(image.SegmentId, nullptr, 0);
-  if (memory == reinterpret_cast<void*>(-1)) {
+  if (reinterpret_cast<std::intptr_t>(memory) == -1) {
     MarkedForRemoval(image.SegmentId);
     return {};
   }

@@ -22,13 +22,13 @@
 // It runs until it is killed. Only what the window tests meet is named:
 // core requests, and the MIT-SHM, BIG-REQUESTS, XC-MISC, Generic Event,
 // XKEYBOARD and RANDR extensions by their requests' numbers.
-#include <errno.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -71,7 +71,7 @@ void ChangeRandomProperty(std::mt19937& random, Window window, const std::vector
 // main window, for MS milliseconds. Says how many of each it sent.
 int RunFuzz(const Args& a) {
   Need(a, 4);
-  const std::string pid = a[1];
+  const std::string& pid = a[1];
   const auto seed = static_cast<std::uint32_t>(std::strtoul(a[2].c_str(), nullptr, 10));
   const int ms = std::atoi(a[3].c_str());
   std::mt19937 random(seed);
