@@ -6,7 +6,26 @@ WERROR := $(if $(CI),ON,OFF)
 # release's in debian/changelog.
 export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || dpkg-parsechangelog -STimestamp 2>/dev/null)
 
-.PHONY: run test test-windows test-cpus package dist test-package package-windows test-reproducible stress bench check clean
+.PHONY: help check-all run test test-windows test-cpus package dist test-package package-windows test-reproducible stress bench check remove-deps clean
+
+# Each target, what it does and what it installs (scripts/install-deps
+# lists the packages and asks before it installs them).
+help:
+	@echo "make run               build the program and open its window (installs a compiler, CMake, libxcb)"
+	@echo "make test              build everything and run the tests in real X windows (installs GoogleTest, Xvfb, window managers, Weston)"
+	@echo "make package           build and check the Debian packages in build/package/ (installs Debian's packaging tools)"
+	@echo "make package-windows   build the Windows zips in build/package/ (installs MinGW and Wine, adds the i386 architecture)"
+	@echo "make dist              write the release tarball build/strelka-VERSION.tar.gz (installs git, gzip, dpkg-dev)"
+	@echo "make test-windows      build the Windows programs and test them under Wine (installs MinGW and Wine)"
+	@echo "make test-package      install, use and remove the Debian package; build it in a clean system (installs the packaging tools)"
+	@echo "make test-cpus         test the core on ARM, i386 and s390x under qemu-user (installs cross compilers, qemu-user)"
+	@echo "make test-reproducible build everything twice and compare the bytes (installs the packaging tools, MinGW and Wine)"
+	@echo "make stress            close the real program hundreds of times under load (installs what make test does)"
+	@echo "make bench             print the speed and memory figures, on Linux and under Wine (installs Google Benchmark, valgrind, MinGW, Wine)"
+	@echo "make check             what CI adds: sanitizers, soak, refused memory, requests and calls, fuzzer, static checks (installs clang and its tools)"
+	@echo "make check-all         the sweeps of refused memory, requests and calls in full, not sampled (long; installs what make check does)"
+	@echo "make remove-deps       remove the packages these targets installed (listed in .installed-packages)"
+	@echo "make clean             remove build/"
 
 run:
 	scripts/install-deps run
@@ -61,7 +80,7 @@ package:
 
 # The release tarball of the last commit: build/strelka-VERSION.tar.gz.
 dist:
-	scripts/install-deps package
+	scripts/install-deps dist
 	scripts/dist
 
 # The package installed, used and removed by the package test; the
@@ -69,6 +88,9 @@ dist:
 # tarball; and built in a minimal Debian with only its Build-Depends.
 test-package: package
 	scripts/install-deps test
+	@# The package test installs and removes the package: sudo is asked now,
+	@# not in the middle of the tests.
+	@[ "$$(id -u)" = 0 ] || sudo -p "[sudo] the package test installs and removes the package: password for %u: " -v
 	cmake --preset dev -DSTRELKA_WERROR=$(WERROR)
 	cmake --build --preset dev
 	ctest --test-dir build/dev -L package --output-on-failure
@@ -122,6 +144,23 @@ check:
 	mkdir -p build/fuzz/corpus
 	./build/fuzz/fuzz/raster_canvas_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=1 build/fuzz/corpus
 	scripts/static-checks
+
+# What scripts/install-deps installed for this clone, removed (with what
+# only they needed).
+remove-deps:
+	@[ -s .installed-packages ] || { echo "make installed nothing here"; exit 0; }; \
+	  sudo=$$([ "$$(id -u)" = 0 ] || echo sudo); \
+	  echo "Removing: $$(sort -u .installed-packages | tr '\n' ' ')"; \
+	  $$sudo apt-get purge -y -qq $$(sort -u .installed-packages) && $$sudo apt-get autoremove --purge -y -qq && rm .installed-packages
+
+# The sweeps in full: every system call's every occurrence failed in turn,
+# not a sample.
+check-all:
+	scripts/install-deps checks
+	cmake --preset dev -DSTRELKA_WERROR=$(WERROR) -DSTRELKA_CALLS_SAMPLE=all
+	cmake --build --preset dev
+	ctest --test-dir build/dev -L refused --output-on-failure
+	cmake --preset dev -DSTRELKA_CALLS_SAMPLE=4
 
 clean:
 	rm -rf build
