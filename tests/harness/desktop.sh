@@ -40,12 +40,22 @@ stop_desktop() {
 # X servers start and end one at a time across the machine: one that starts
 # while another ends can take the ending one's display number, and its first
 # client then reaches the old server. Taken with take_display_lock, given
-# back with give_display_lock.
+# back with give_display_lock. Taken again while held (a test ended while
+# it starts a server: its clean-up stops that server) it is the same lock,
+# not a second one waiting for the first. It only orders the starts: one
+# that waits for long goes ahead.
+display_lock_held=0
 take_display_lock() {
-  { exec {display_lock}>>/tmp/strelka-xvfb.lock; } 2>/dev/null || exec {display_lock}>/dev/null
-  flock "$display_lock" 2>/dev/null || true
+  if [ "$display_lock_held" = 0 ]; then
+    { exec {display_lock}>>/tmp/strelka-xvfb.lock; } 2>/dev/null || exec {display_lock}>/dev/null
+    flock -w 120 "$display_lock" 2>/dev/null || true
+  fi
+  display_lock_held=$((display_lock_held + 1))
 }
-give_display_lock() { exec {display_lock}>&-; }
+give_display_lock() {
+  display_lock_held=$((display_lock_held - 1))
+  [ "$display_lock_held" -gt 0 ] || exec {display_lock}>&-
+}
 
 # Ends the display's X server with SIGNAL and waits until it has gone.
 stop_display() {

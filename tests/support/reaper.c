@@ -10,8 +10,13 @@
  * starts: the System V segments it sees are its own, whatever else runs on
  * the machine, and any left once all has ended fail it (and go with the
  * namespace). --shared-ipc keeps the machine's (for a test that needs root
- * through sudo).
- * Usage: reaper [--shared-ipc] COMMAND [ARG...] */
+ * through sudo). --own-network gives the test a network namespace of its
+ * own (its loopback up) and a folder of X sockets of its own: the X
+ * servers it starts meet no other test's, and its programs no other
+ * test's server (a server started with -displayfd takes no lock file, so
+ * a number one test gives up is at once another's, and a program that
+ * connects late would land there).
+ * Usage: reaper [--shared-ipc | --own-network] COMMAND [ARG...] */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <errno.h>
@@ -21,7 +26,12 @@
 #include <string.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -107,6 +117,27 @@ static int own_ipc(void) {
   return write_file("/proc/self/gid_map", map);
 }
 
+/* A network namespace of this process's own, its loopback up, and a mount
+ * namespace where /tmp/.X11-unix is a folder of its own. */
+static int own_network(void) {
+  mkdir("/tmp/.X11-unix", 01777); /* where no X server has run yet */
+  if (unshare(CLONE_NEWNET | CLONE_NEWNS) != 0) return -1;
+  if (mount(NULL, "/", NULL, MS_REC | MS_PRIVATE, NULL) != 0) return -1;
+  if (mount("tmpfs", "/tmp/.X11-unix", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) return -1;
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd == -1) return -1;
+  struct ifreq loopback;
+  memset(&loopback, 0, sizeof loopback);
+  strcpy(loopback.ifr_name, "lo");
+  int result = ioctl(fd, SIOCGIFFLAGS, &loopback);
+  if (result == 0) {
+    loopback.ifr_flags |= IFF_UP;
+    result = ioctl(fd, SIOCSIFFLAGS, &loopback);
+  }
+  close(fd);
+  return result;
+}
+
 /* The System V segments of this namespace, as "ID (by PID)" on one line;
  * the number of them. */
 static int segments_left(char *out, size_t size) {
@@ -129,19 +160,25 @@ static int segments_left(char *out, size_t size) {
 }
 
 int main(int argc, char **argv) {
-  int shared_ipc = argc > 1 && strcmp(argv[1], "--shared-ipc") == 0;
-  if (shared_ipc) {
+  const int shared_ipc = argc > 1 && strcmp(argv[1], "--shared-ipc") == 0;
+  const int network = argc > 1 && strcmp(argv[1], "--own-network") == 0;
+  if (shared_ipc || network) {
     --argc;
     ++argv;
   }
   if (argc < 2) {
-    fprintf(stderr, "usage: reaper [--shared-ipc] COMMAND [ARG...]\n");
+    fprintf(stderr, "usage: reaper [--shared-ipc | --own-network] COMMAND [ARG...]\n");
     return 2;
   }
   if (!shared_ipc && own_ipc() != 0) {
     fprintf(stderr,
             "FAIL: reaper: cannot make an IPC namespace for the test (%s); as a user this needs unprivileged user "
             "namespaces (sysctl kernel.unprivileged_userns_clone=1, user.max_user_namespaces > 0)\n",
+            strerror(errno));
+    return 2;
+  }
+  if (network && own_network() != 0) {
+    fprintf(stderr, "FAIL: reaper: cannot make a network namespace and a folder of X sockets for the test (%s)\n",
             strerror(errno));
     return 2;
   }

@@ -8,6 +8,9 @@
 # segment may be left behind. The window destroyed by another client, then
 # the server gone before the program has looked again, is a lost display
 # too (as when a Wayland compositor ends), never a close.
+# (A program started just before its server is killed may connect after:
+# the reaper's network of its own keeps other tests' servers off that
+# number.)
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 strelka=$1 strelka_faulty=$2 rounds=${3:-10}

@@ -4,17 +4,9 @@
 # program with 0 and nothing said; the compositor ending (it destroys the X
 # windows before the connection drops) is a lost display: exit 1 and the
 # one line, not a close.
-# The compositor meets no other X server: the test runs in a network
-# namespace of its own (abstract sockets are per network namespace) with a
-# /tmp of its own (sockets' files and display locks): an X server started
-# with -displayfd takes no lock file, and weston's Xwayland would otherwise
-# pick a display one of them holds.
-if [ -z "${STRELKA_OWN_NETWORK:-}" ]; then
-  own=(unshare --net --mount --propagation private)
-  [ "$(id -u)" = 0 ] || own=(unshare --user --map-root-user --net --mount --propagation private)
-  exec env STRELKA_OWN_NETWORK=1 "${own[@]}" bash -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp && mkdir -m 1777 /tmp/.X11-unix && exec bash "$@"' own "$0" "$@" ||
-    { echo "FAIL: cannot make a network and mount namespace of its own" >&2; exit 1; }
-fi
+# The compositor meets no other X server (weston's Xwayland would pick a
+# display one of them holds).
+. "$(dirname "$0")/../harness/own_network.sh"
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 . "$(dirname "$0")/../harness/picture.sh"
