@@ -47,7 +47,9 @@ stop_desktop() {
 display_lock_held=0
 take_display_lock() {
   if [ "$display_lock_held" = 0 ]; then
-    { exec {display_lock}>>/tmp/strelka-xvfb.lock; } 2>/dev/null || exec {display_lock}>/dev/null
+    # Read only: a lock file another user made is locked as well.
+    [ -e /tmp/strelka-xvfb.lock ] || : 2>/dev/null >>/tmp/strelka-xvfb.lock || true
+    { exec {display_lock}</tmp/strelka-xvfb.lock; } 2>/dev/null || exec {display_lock}</dev/null
     flock -w 120 "$display_lock" 2>/dev/null || true
   fi
   display_lock_held=$((display_lock_held + 1))

@@ -20,7 +20,7 @@ started+=("$interrupted")
 poll 30000 sh -c "! kill -0 $interrupted 2>/dev/null" || fail "the interrupted test did not end within 30 s"
 xvfb=$(cat "$work/xvfb")
 ! kill -0 "$xvfb" 2>/dev/null || fail "its X server $xvfb runs on"
-exec {lock}>>/tmp/strelka-xvfb.lock
+exec {lock}</tmp/strelka-xvfb.lock
 flock -w 20 "$lock" || fail "the lock is still held"
 exec {lock}>&-
 echo "interrupted test passed: it ended, its server gone, the lock free"

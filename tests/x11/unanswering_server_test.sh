@@ -92,9 +92,9 @@ if ! poll $(((deadline_s + 10) * 1000)) sh -c "! kill -0 $program 2>/dev/null"; 
   for pid in $program $(pgrep -P $program); do
     echo "DIAG $pid: $(tr '\0' ' ' </proc/$pid/cmdline) $(grep -E 'State|SigBlk|SigIgn|SigCgt|SigPnd|ShdPnd' /proc/$pid/status | tr '\n' ' ') wchan $(cat /proc/$pid/wchan)" >&2
     cat /proc/$pid/stack >&2 2>/dev/null || true
-    echo "DIAG $pid sockets: $(ss -xp 2>/dev/null | grep "pid=$pid," | tr -s ' ' | tr '\n' ';')" >&2
+    echo "DIAG $pid sockets: $(ss -xp 2>/dev/null | grep "pid=$pid," | tr -s ' ' | tr '\n' ';' || true)" >&2
   done
-  echo "DIAG silent $silent pid $silent_pid: $(grep State /proc/$silent_pid/status); standard error: $(cat "$work/deadline.stderr")" >&2
+  echo "DIAG silent $silent pid $silent_pid: $(grep State /proc/$silent_pid/status || true); standard error: $(cat "$work/deadline.stderr" 2>/dev/null || true); the listeners: $(ss -xlp 2>/dev/null | grep -o 'X11-unix/X[0-9]* .*' | tr -s ' ' | tr '\n' ';' || true)" >&2
 fi
 wait_exit $(((deadline_s + 10) * 1000))
 [ "$code" = 1 ] || fail "a display that never answers: exit code $code without a signal"

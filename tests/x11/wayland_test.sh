@@ -5,8 +5,8 @@
 # windows before the connection drops) is a lost display: exit 1 and the
 # one line, not a close.
 # The compositor meets no other X server (weston's Xwayland would pick a
-# display one of them holds).
-. "$(dirname "$0")/../harness/own_network.sh"
+# display one of them holds): the reaper gives the test a network and a
+# folder of X sockets of its own.
 . "$(dirname "$0")/../harness/base.sh"
 . "$(dirname "$0")/../harness/desktop.sh"
 . "$(dirname "$0")/../harness/picture.sh"
