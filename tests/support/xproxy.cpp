@@ -5,7 +5,7 @@
 // count what a program asks of the server, and see what it does when the
 // server says no, whatever library it is written on.
 //
-// Usage: xproxy SERVER FILE [--log LOG] [--refuse KIND K ERROR | --cut KIND K]
+// Usage: xproxy SERVER FILE [--log LOG] [--refuse KIND K ERROR | --cut KIND K | --silent]
 //   SERVER  the real display (":N")
 //   FILE    gets the proxy's own display (":M") once it listens
 //   LOG     one line a request: "SEQUENCE KIND"; KIND is a core request's
@@ -19,6 +19,7 @@
 //           exactly one answer comes back for it, which the error replaces
 //   --cut   the connection ends as the Kth request of KIND comes (KIND
 //           setup: the Kth connection's set-up)
+//   --silent  takes connections and never answers them (SERVER unused)
 // It runs until it is killed. Only what the window tests meet is named:
 // core requests, and the MIT-SHM, BIG-REQUESTS, XC-MISC, Generic Event,
 // XKEYBOARD and RANDR extensions by their requests' numbers.
@@ -93,6 +94,7 @@ struct TExtension {
 // What the proxy was asked to do, and what it has learnt of the server.
 struct TPlan {
   std::string Kind;  // the kind to refuse or cut at; empty: none
+  bool Silent = false;  // never accepts: SERVER is not used
   long At = 0;
   std::string Error;
   bool Cut = false;
@@ -318,7 +320,7 @@ bool Drain(int to, std::string& from) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) Die("usage: xproxy SERVER FILE [--log LOG] [--refuse KIND K ERROR | --cut KIND K]");
+  if (argc < 3) Die("usage: xproxy SERVER FILE [--log LOG] [--refuse KIND K ERROR | --cut KIND K | --silent]");
   const std::string server = argv[1];
   for (int i = 3; i < argc; ++i) {
     const std::string option = argv[i];
@@ -329,6 +331,8 @@ int main(int argc, char** argv) {
     } else if (option == "--refuse" && i + 3 < argc) {
       plan.Kind = argv[i + 1], plan.At = std::atol(argv[i + 2]), plan.Error = argv[i + 3];
       i += 3;
+    } else if (option == "--silent") {
+      plan.Silent = true;
     } else if (option == "--cut" && i + 2 < argc) {
       plan.Kind = argv[i + 1], plan.At = std::atol(argv[i + 2]), plan.Cut = true;
       i += 2;
@@ -344,6 +348,9 @@ int main(int argc, char** argv) {
       Die(std::string("cannot write ") + argv[2]);
     }
   }
+  // A display that takes connections and never answers (a stalled ssh -X):
+  // they wait in its backlog.
+  while (plan.Silent) pause();
   std::vector<std::unique_ptr<TLink>> links;
   for (;;) {
     std::vector<pollfd> fds{{listening, POLLIN, 0}};

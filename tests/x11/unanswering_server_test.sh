@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A server that does not answer does not hold the program: SIGTERM, SIGINT
 # or SIGHUP ends it at once with 0 while it waits on a display that accepts
-# the connection and never replies (a stalled ssh -X; here a stopped
-# server's socket), on a server stopped (SIGSTOP) while the window is shown,
+# the connection and never replies (a stalled ssh -X; here a socket nobody
+# reads), on a server stopped (SIGSTOP) while the window is shown,
 # behind another client's server grab, reading XAUTHORITY from a FIFO nobody
 # writes (a device there is refused at once: the start failure test).
 # Unasked, connecting has a deadline of its own: then exit 1, the line says
@@ -42,13 +42,15 @@ started_on() {  # ENV... PROGRAM: started, with the signals a terminal gives
   kill -0 "$program" 2>/dev/null || fail "the program ended at once: $(cat "$work/stderr")"
 }
 
-# A display that takes the connection and never answers, with no signal:
-# the deadline. It runs beside the other cases.
-start_display 24
-silent=$DISPLAY silent_pid=$xvfb_pid xvfb_pid=""
+# A display that takes the connection and never answers (the X proxy
+# that never accepts), with no signal: the deadline. It runs beside the
+# other cases.
+"$XPROXY" - "$work/silent" --silent 2>"$work/silent.log" &
+silent_pid=$!
 started+=("$silent_pid")
-kill -STOP "$silent_pid"
-at_exit+=("kill -CONT $silent_pid 2>/dev/null")
+poll "$hang_ms" test -s "$work/silent" || fail "the silent display did not start: $(cat "$work/silent.log")"
+silent=$(cat "$work/silent")
+export DISPLAY=$silent
 timed_program "$work/deadline.ms" env DISPLAY="$silent" "$strelka"
 deadline_program=$program
 mv "$work/stderr" "$work/deadline.stderr"
@@ -94,7 +96,7 @@ if ! poll $(((deadline_s + 10) * 1000)) sh -c "! kill -0 $program 2>/dev/null"; 
     cat /proc/$pid/stack >&2 2>/dev/null || true
     echo "DIAG $pid sockets: $(ss -xp 2>/dev/null | grep "pid=$pid," | tr -s ' ' | tr '\n' ';' || true)" >&2
   done
-  echo "DIAG silent $silent pid $silent_pid: $(grep State /proc/$silent_pid/status || true); standard error: $(cat "$work/deadline.stderr" 2>/dev/null || true); the listeners: $(ss -xlp 2>/dev/null | grep -o 'X11-unix/X[0-9]* .*' | tr -s ' ' | tr '\n' ';' || true)" >&2
+  echo "DIAG silent $silent pid $silent_pid; standard error: $(cat "$work/deadline.stderr" 2>/dev/null || true); the listeners: $(ss -xlp 2>/dev/null | grep -o 'X11-unix/X[0-9]* .*' | tr -s ' ' | tr '\n' ';' || true)" >&2
 fi
 wait_exit $(((deadline_s + 10) * 1000))
 [ "$code" = 1 ] || fail "a display that never answers: exit code $code without a signal"
