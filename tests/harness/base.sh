@@ -47,6 +47,13 @@ poll() {
   done
 }
 
+# The process runs: it has not ended (an ended child that its shell has not
+# waited for yet is still there for kill -0).
+alive() {
+  local state
+  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1) && [ -n "$state" ] && [ "$state" != Z ]
+}
+
 # Waits for something that must happen bound only a hang: a busy machine may
 # be slow, and a test measures no speed.
 hang_ms=60000

@@ -21,6 +21,27 @@ sweep_worker() {
   exit 0
 }
 
+# Once the refusal is over, a program that runs on draws again (each box it
+# opens meanwhile answered) and leaves no box open. Prints the failure, if
+# any; a program that ended meanwhile (its window may go at any moment) is
+# the caller's to tell.
+# Usage: failed=$(sweep_draws_again CLIENT TITLE)
+sweep_draws_again() {
+  local client=$1 title=$2
+  client_pixels "$client" "$work/still" 2>/dev/null || : >"$work/still"
+  drawn_again() {
+    alive "$program" || return 0
+    for box in $(windows_named "$title"); do "$XPROBE" key "$box" Return 2>/dev/null || true; done
+    client_pixels "$client" "$work/moved" 2>/dev/null && ! cmp -s "$work/still" "$work/moved"
+  }
+  poll "$hang_ms" drawn_again || {
+    echo "FAIL: hang: no hands drawn afterwards ($(client_pixels "$client" "$work/moved" 2>&1 | tail -n 1 | tr '\n' ' ')$(xwininfo -id "$client" 2>&1 | grep -E 'Map State|error' | tr -s ' ' | tr '\n' ' '); top: $(xwininfo -root -children 2>/dev/null | grep -E '^ +0x' | head -n 3 | tr -s ' ' | tr '\n' ';'))"
+    return
+  }
+  no_box() { ! alive "$program" || [ -z "$(windows_named "$title")" ]; }
+  poll "$hang_ms" no_box || echo "FAIL: hang: a box stays open"
+}
+
 # Refuses each allocation 1..TOTAL, once and for good: sweep_cases with
 # those cases, and SWEEP_MORE's ("N MODE,...").
 # Usage: sweep TOTAL WORKERS ARGS...

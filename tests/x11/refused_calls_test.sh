@@ -114,15 +114,8 @@ run_refused() {
     for box in $(windows_named "$title"); do "$XPROBE" key "$box" Return 2>/dev/null || true; done
   done
   if kill -0 "$program" 2>/dev/null; then
-    client_pixels "$client" "$work/still"
-    drawn_again() {
-      ! kill -0 "$program" 2>/dev/null && return
-      for box in $(windows_named "$title"); do "$XPROBE" key "$box" Return 2>/dev/null || true; done
-      client_pixels "$client" "$work/moved" && ! cmp -s "$work/still" "$work/moved"
-    }
-    poll "$hang_ms" drawn_again || { echo "$what $errno FAIL: hang: no hands drawn afterwards"; return; }
-    no_box() { ! kill -0 "$program" 2>/dev/null || [ -z "$(windows_named "$title")" ]; }
-    poll "$hang_ms" no_box || { echo "$what $errno FAIL: hang: a box stays open"; return; }
+    failed=$(sweep_draws_again "$client" "$title")
+    [ -z "$failed" ] || { echo "$what $errno $failed"; return; }
     "$XPROBE" delete "$client" 2>/dev/null || true
   fi
   wait_exit "$hang_ms"

@@ -109,15 +109,9 @@ run_refused() {
   else
     # A box of a tick that began before the memory came back may open yet:
     # answered as it comes, while the hands are looked for.
-    client_pixels "$client" "$work/still"
-    drawn_again() {
-      for box in $(windows_named "$title"); do "$XPROBE" key "$box" Return 2>/dev/null || true; done
-      client_pixels "$client" "$work/moved" && ! cmp -s "$work/still" "$work/moved"
-    }
-    poll "$hang_ms" drawn_again || { echo "$n $mode FAIL: hang: no hands drawn once memory is back"; return; }
-    no_box() { [ -z "$(windows_named "$title")" ]; }
-    poll "$hang_ms" no_box || { echo "$n $mode FAIL: hang: a box stays open once memory is back"; return; }
-    wmctrl -c Form1
+    failed=$(sweep_draws_again "$client" "$title")
+    [ -z "$failed" ] || { echo "$n $mode $failed once memory is back"; return; }
+    wmctrl -c Form1 2>/dev/null || true
   fi
   wait_exit "$hang_ms"
   if closed_for_memory; then

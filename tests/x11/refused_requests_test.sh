@@ -104,16 +104,9 @@ run_refused() {
     return
   fi
   [ "$how" != cut ] || ! grep -q "^cut at " "$work/requests" || { echo "$what $how FAIL: cut, and it runs on"; return; }
-  client_pixels "$client" "$work/still"
   # (A cut may come yet: the program has then ended.)
-  drawn_again() {
-    ! kill -0 "$program" 2>/dev/null && return
-    for box in $(windows_named "$title"); do "$XPROBE" key "$box" Return 2>/dev/null || true; done
-    client_pixels "$client" "$work/moved" && ! cmp -s "$work/still" "$work/moved"
-  }
-  poll "$hang_ms" drawn_again || { echo "$what $how FAIL: hang: no hands drawn afterwards"; return; }
-  no_box() { ! kill -0 "$program" 2>/dev/null || [ -z "$(windows_named "$title")" ]; }
-  poll "$hang_ms" no_box || { echo "$what $how FAIL: hang: a box stays open"; return; }
+  failed=$(sweep_draws_again "$client" "$title")
+  [ -z "$failed" ] || { echo "$what $how $failed"; return; }
   "$XPROBE" delete "$client" 2>/dev/null || true
   wait_exit "$hang_ms"
   if [ "$how" = cut ] && lost; then
