@@ -11,6 +11,14 @@ sweep_worker() {
   local i cases
   mapfile -t cases <"$SWEEP_CASES"
   for ((i = SWEEP_WORKER - 1; i < ${#cases[@]}; i += SWEEP_WORKERS)); do
+    # Each case on a desktop proven ready: openbox, whose new client ended
+    # while it was being managed (a start-up that fails right after its
+    # map), now and then manages no window again; it is started afresh.
+    if ! XPROBE_WAIT_MS=5000 "$XPROBE" wm-ready >/dev/null 2>&1; then
+      echo "worker $SWEEP_WORKER: the window manager manages no window after ${cases[i - SWEEP_WORKERS]:-its start}: started afresh" >&2
+      stop_desktop
+      start_desktop
+    fi
     # shellcheck disable=SC2086
     run_refused ${cases[i]}
     [ -z "${REFUSE_LOGS:-}" ] || [ ! -e "$work/refusals" ] || cp "$work/refusals" "$REFUSE_LOGS/${cases[i]// /-}"
@@ -19,6 +27,24 @@ sweep_worker() {
     wait "$program" 2>/dev/null || true
   done
   exit 0
+}
+
+# The program's main window once it shows, each box it opens meanwhile
+# answered (its first tick may report memory refused before the window
+# manager has shown the window). Openbox under load now and then leaves a
+# map request alone until another event wakes it: a window of the probe's
+# own does. Nothing where the program ended first; fails where it runs on
+# and its window never shows.
+# Usage: client=$(sweep_main_window TITLE)
+sweep_main_window() {
+  local title=$1
+  main_shown() {
+    for box in $(windows_named "$title"); do "$XPROBE" key "$box" Return 2>/dev/null || true; done
+    ! alive "$program" || [ -n "$(windows_named Form1)" ]
+  }
+  poll 5000 main_shown || "$XPROBE" wm-ready >/dev/null 2>&1 || true
+  poll "$hang_ms" main_shown || return 1
+  windows_named Form1 | head -n 1
 }
 
 # Once the refusal is over, a program that runs on draws again (each box it

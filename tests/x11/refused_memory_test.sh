@@ -77,7 +77,10 @@ run_refused() {
     echo "$n $mode ${outcome:-start-up line}"
     return
   fi
-  client=$(find_window)
+  client=$(sweep_main_window "$title") || {
+    echo "$n $mode FAIL: hang: the main window never shows ($(window_states | tr '\n' ';'); $(for w in $("$XPROBE" find pid "$program" all 2>/dev/null); do echo -n "$w $(xwininfo -id "$w" 2>&1 | grep -E 'Map State|Absolute|Width' | tr -s ' ' | tr '\n' ' ');"; done); $(tail -n 3 "$work/stderr" | tr '\n' ' '))"
+    return
+  }
   # Running: half a second of ticks (tick 5's box, answered), a resize, more
   # ticks; memory refused meanwhile shows as its box or its line. A time
   # window runs on until it is over.

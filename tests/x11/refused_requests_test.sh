@@ -84,7 +84,7 @@ run_refused() {
     echo "$what $how ${outcome:-start-up line}"
     return
   fi
-  client=$(find_window)
+  client=$(sweep_main_window "$title") || { echo "$what $how FAIL: hang: the main window never shows"; return; }
   for _ in 1 2 3 4 5 6; do
     sleep 0.1
     for box in $(windows_named "$title"); do "$XPROBE" key "$box" Return 2>/dev/null || true; done
