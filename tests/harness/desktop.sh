@@ -15,7 +15,11 @@ start_desktop() {
   local attempt
   for attempt in 1 2 3 4 5; do
     start_display "${1:-24}" "${2:-1280x1024}"
-    openbox --sm-disable ${OPENBOX_CONFIG:+--config-file "$OPENBOX_CONFIG"} >"$work/openbox.log" 2>&1 &
+    if [ "${DESKTOP_WM:-openbox}" = openbox ]; then
+      openbox --sm-disable ${OPENBOX_CONFIG:+--config-file "$OPENBOX_CONFIG"} >"$work/openbox.log" 2>&1 &
+    else
+      "$DESKTOP_WM" >"$work/openbox.log" 2>&1 &
+    fi
     openbox_pid=$!
     started+=($openbox_pid)
     if poll "$hang_ms" sh -c "'$XPROBE' props root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q WINDOW ||

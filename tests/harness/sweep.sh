@@ -7,6 +7,11 @@
 # FIRST, FIRST + WORKERS, ... of the cases, then the script ends.
 sweep_worker() {
   [ -n "${SWEEP_WORKER:-}" ] || return 0
+  # On icewm: openbox under this load now and then leaves a main window
+  # unmanaged for good when the program's box (transient for it, from its
+  # first tick) was mapped and answered first (with the box's owner still
+  # unmapped); icewm shows it. The sweeps are about the program's outcomes.
+  DESKTOP_WM=${DESKTOP_WM:-icewm}
   start_desktop
   local i cases
   mapfile -t cases <"$SWEEP_CASES"
