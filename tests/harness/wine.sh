@@ -18,3 +18,13 @@ boxes_named() {
   return 0
 }
 export -f boxes_named
+
+# The sweeps' words for a run: what the program said, the test build's own
+# lines left out, on one line; and its end awaited a bounded while (1 if it
+# does not end), setting `code`.
+said() { tr -d '\r' <"$work/stderr" | grep -v -e '^tick' -e '^client ' -e '^box closed' | head -c 300 | tr '\n' '|' || true; }
+ended() {
+  poll "$hang_ms" sh -c "! kill -0 $program 2>/dev/null" || return 1
+  code=0
+  wait "$program" || code=$?
+}

@@ -27,12 +27,6 @@ caption=$(basename "$strelka_faulty" .exe)
 hang_ms=30000  # a start under Wine takes a second or two; a hang is given up then
 export caption
 
-said() { tr -d '\r' <"$work/stderr" | grep -v -e '^tick' -e '^client ' -e '^box closed' | head -c 300 | tr '\n' '|' || true; }
-ended() {
-  poll "$hang_ms" sh -c "! kill -0 $program 2>/dev/null" || return 1
-  code=0
-  wait "$program" || code=$?
-}
 # The program's boxes, with its title or, where Windows would not give
 # the program file's name, the title it falls back to.
 dismiss_boxes() {

@@ -23,14 +23,6 @@ scenario_start() {
   start_program env STRELKA_REFUSE_COUNT="Z:$work/count" STRELKA_REFUSE_BACK="Z:$back" STRELKA_TEST_FAIL_TICKS=5 "$@" \
     wine "$strelka_faulty"
 }
-# What the program said, the test build's own lines left out, on one line.
-said() { tr -d '\r' <"$work/stderr" | grep -v -e '^tick' -e '^client ' -e '^box closed' | head -c 300 | tr '\n' '|' || true; }
-# Waits for the program to end, a bounded while; sets `code`.
-ended() {
-  poll "$hang_ms" sh -c "! kill -0 $program 2>/dev/null" || return 1
-  code=0
-  wait "$program" || code=$?
-}
 # Closed through the window manager, which needs no focus (a key may reach
 # a box before Wine has given it the focus, and be lost).
 dismiss_boxes() {
